@@ -1,0 +1,31 @@
+// The launcher log: timestamped launcher lines and Java's raw output, rolled
+// by size into dated files, old ones pruned.
+#pragma once
+#include <windows.h>
+#include <stdint.h>
+#include <stddef.h>
+
+struct LauncherLog {
+    wchar_t path[4096];
+    HANDLE handle;          // INVALID_HANDLE_VALUE when not open
+    bool on;                // set by open_launcher_log
+    uint64_t roll_limit;    // bytes; 0 never rolls
+    uint32_t keep;          // rolled files kept by pruning
+    uint64_t size;          // file size at open plus every byte written since
+    bool console_echo;      // console mode: appends are also written to stdout
+    bool own_target;        // the application start set path and limits itself
+    CRITICAL_SECTION lock;  // serialises appends, rolls and the size count
+};
+
+extern LauncherLog launcher_log;
+
+// Used by the application start before open_launcher_log: its own fixed log
+// path and limits instead of those of the settings.
+void set_log_target(const wchar_t* path, uint64_t roll_limit, uint32_t keep);
+
+// Console mode turns this on before opening the log.
+void set_log_console_echo(bool on);
+
+void open_launcher_log();
+void log_line(const wchar_t* format, ...);
+void append_log_bytes(const char* bytes, size_t count);

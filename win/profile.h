@@ -1,0 +1,31 @@
+// The build profile: which product this build of the Windows launcher serves.
+// win/CMakeLists.txt compiles the sources once per profile and defines either
+// LAUNCHER_PROFILE_SERVER (service_launcher) or LAUNCHER_PROFILE_APPLICATION
+// (gui_launcher).
+#pragma once
+
+#if defined(LAUNCHER_PROFILE_APPLICATION)
+#define LAUNCHER_APPLICATION_PROFILE 1
+#elif defined(LAUNCHER_PROFILE_SERVER)
+#define LAUNCHER_APPLICATION_PROFILE 0
+#else
+#error "build profile not chosen: define LAUNCHER_PROFILE_SERVER or LAUNCHER_PROFILE_APPLICATION"
+#endif
+
+struct BuildProfile {
+    bool application;             // gui_launcher: application start, windows, javaw.exe
+    const wchar_t* product;       // product word of messages
+    const wchar_t* usage_header;  // first usage line: version, settings path
+    const wchar_t* default_jar;   // default of the jar setting
+};
+
+#if LAUNCHER_APPLICATION_PROFILE
+constexpr BuildProfile profile = {true, L"MavroTest", L"MavroTest launcher %ls. Settings: %ls",
+                                  L"MavroTest.jar"};
+#else
+constexpr BuildProfile profile = {false, L"MavroMFT", L"MavroMFT launcher %ls. Settings: %ls",
+                                  L"MavroLauncher.jar"};
+#endif
+
+// Printed by `version`, in the usage header and in the log's start-up lines.
+constexpr const wchar_t* LAUNCHER_VERSION = L"1.0";
