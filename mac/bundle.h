@@ -1,0 +1,45 @@
+// Where the launcher runs from: its bundle and app folder, its arguments,
+// App Translocation and the quarantine mark.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct BundlePaths {
+    std::string launcher_path; // canonical path of the executable
+    std::string bundle_path;   // third ancestor: executable, MacOS, Contents, bundle
+    std::string app_folder;    // parent of the bundle; the working directory
+};
+
+enum BundleResult { bundle_ok, bundle_not_inside_app, bundle_no_folder };
+
+// Bundle and app folder from a canonical launcher path; no file is looked at.
+BundleResult bundle_from_launcher_path(const std::string& launcher_path, BundlePaths& paths_out);
+
+// The executable's canonical path, bundle and app folder, or a fatal report.
+BundlePaths locate_bundle();
+
+// The process arguments without the program path and without "-psn_" ones.
+std::vector<std::string> user_arguments(const std::vector<std::string>& process_args);
+
+// The first user argument is "-d" or "-dmz".
+bool is_server_start(const std::vector<std::string>& user_args);
+
+bool is_translocated(const std::string& bundle_path);
+std::string translocation_message(const std::string& bundle_path);
+
+// Reopens the original app through open and exits 0, or reports a failure.
+[[noreturn]] void relaunch_untranslocated_app(const std::string& original_bundle,
+                                              const std::vector<std::string>& user_args);
+
+bool has_quarantine(const std::string& path);
+// Runs xattr -dr on the path; its outcome is not looked at.
+void remove_quarantine(const std::string& path);
+
+// MavroTest.jar in the folder is a regular file.
+bool jar_present(const std::string& folder);
+
+// What to take the quarantine mark off, by whether the app has it and the jar
+// lies next to it.
+enum class QuarantineAction { none, whole_folder, app_only };
+QuarantineAction quarantine_action(bool quarantined, bool jar_is_present);

@@ -1,0 +1,75 @@
+#include "mac/main_flow.h"
+
+#include "mac/app_identity.h"
+#include "mac/bundle.h"
+#include "mac/dialogs.h"
+#include "mac/files.h"
+#include "mac/java_discovery.h"
+#include "mac/jvm_start.h"
+#include "mac/key_value.h"
+#include "mac/platform.h"
+#include "mac/text.h"
+#include "mac/tool_runner.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <unistd.h>
+
+void run_mac_launcher() {
+    BundlePaths paths = locate_bundle();
+    std::vector<std::string> user_args = user_arguments(platform_process_arguments());
+
+    if (is_translocated(paths.bundle_path)) {
+        std::string original;
+        if (!platform_untranslocated_path(paths.bundle_path, original))
+            fail_cannot_start("", translocation_message(paths.bundle_path));
+        relaunch_untranslocated_app(original, user_args);
+    }
+
+    const std::string& app = paths.app_folder;
+    bool jar = jar_present(app);
+    bool quarantined = has_quarantine(paths.bundle_path) || has_quarantine(paths.launcher_path);
+    switch (quarantine_action(quarantined, jar)) {
+    case QuarantineAction::whole_folder:
+        remove_quarantine(app);
+        break;
+    case QuarantineAction::app_only:
+        remove_quarantine(paths.bundle_path);
+        break;
+    case QuarantineAction::none:
+        break;
+    }
+    if (!jar)
+        fail_cannot_start(app, format_message("{} is not next to the app in {}.\n\nKeep {}.app in "
+                                              "the folder {} was unzipped to.",
+                                              {kJarName, to_valid_utf8(app), kAppName, kAppName}));
+
+    if (chdir(app.c_str()) != 0)
+        fail_cannot_start(app, format_message("Cannot go to {}: {}",
+                                              {to_valid_utf8(app), os_error_text(errno)}));
+
+    KeyValueList settings = read_key_value_list(join_path(app, kSettingsFileName));
+
+    // The staged-Java swap (server starts) and the own-Java installation
+    // belong here when the java setting is empty; neither exists yet in
+    // this launcher, so every start goes straight on to the Java choice.
+
+    std::string java_home = find_mac_java(settings, paths);
+    std::vector<std::string> options = build_jvm_options(paths, settings, user_args);
+    int bad = option_with_nul(options);
+    if (bad >= 0)
+        fail_cannot_start(app, format_message("java_params in {} holds an option with a NUL "
+                                              "character, which Java cannot take: {}",
+                                              {kSettingsFileName,
+                                               to_valid_utf8(options[static_cast<size_t>(bad)]
+                                                                 .substr(0, options[static_cast<size_t>(bad)].find('\0')))}));
+    fips_precheck(java_home, options, settings, app);
+    launch_jvm(java_home, paths, options, user_args);
+}
+
+int mac_launcher_main(int argc, char** argv) {
+    if (JliLaunchFn launch = launched_jli()) return call_jli_launch(launch, argc, argv);
+    ignore_sigpipe();
+    platform_save_arguments(argc, argv);
+    run_mac_launcher();
+}

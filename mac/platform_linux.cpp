@@ -1,0 +1,51 @@
+// Linux side of the platform calls, so that the macOS launcher runs and is
+// tested on Linux.
+//
+//   arguments      saved from main
+//   executable     /proc/self/exe
+//   memory         sysconf
+//   quarantine     the user.com.apple.quarantine attribute (settable with setfattr)
+//   translocation  none: Linux never names an original path
+#include "mac/platform.h"
+
+#include <cerrno>
+#include <climits>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace {
+std::vector<std::string> saved_arguments;
+}
+
+const char* const platform_jli_library = "lib/libjli.so";
+// Linux's libjli refuses the option ("Unrecognized option").
+const bool platform_has_start_on_first_thread = false;
+
+void platform_save_arguments(int argc, char** argv) {
+    saved_arguments.assign(argv, argv + argc);
+}
+
+std::vector<std::string> platform_process_arguments() { return saved_arguments; }
+
+int platform_executable_path(std::string& path_out) {
+    char buffer[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
+    if (n < 0) return errno;
+    if (n == static_cast<ssize_t>(sizeof buffer)) return ENAMETOOLONG;
+    path_out.assign(buffer, static_cast<size_t>(n));
+    return 0;
+}
+
+bool platform_physical_memory(uint64_t& nbytes_out) {
+    long pages = sysconf(_SC_PHYS_PAGES);
+    long page_size = sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || page_size <= 0) return false;
+    nbytes_out = static_cast<uint64_t>(pages) * static_cast<uint64_t>(page_size);
+    return true;
+}
+
+bool platform_has_quarantine(const std::string& path) {
+    return getxattr(path.c_str(), "user.com.apple.quarantine", nullptr, 0) >= 0;
+}
+
+bool platform_untranslocated_path(const std::string&, std::string&) { return false; }

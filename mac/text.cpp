@@ -1,0 +1,179 @@
+#include "mac/text.h"
+
+#include <clocale>
+#include <cstring>
+#include <cwctype>
+#include <locale.h>
+#include <wctype.h>
+
+std::string format_message(const char* template_text, std::initializer_list<std::string> slots) {
+    std::string out;
+    auto slot = slots.begin();
+    for (const char* p = template_text; *p; ++p) {
+        if (p[0] == '{' && p[1] == '}' && slot != slots.end()) {
+            out += *slot++;
+            ++p;
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+}
+
+bool next_code_point(const std::string& text, size_t& pos, uint32_t& code_point) {
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    unsigned char lead = byte(pos);
+    size_t length;
+    uint32_t value;
+    uint32_t minimum;
+    if (lead < 0x80) {
+        code_point = lead;
+        ++pos;
+        return true;
+    } else if ((lead & 0xE0) == 0xC0) {
+        length = 2, value = lead & 0x1F, minimum = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, value = lead & 0x0F, minimum = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, value = lead & 0x07, minimum = 0x10000;
+    } else {
+        ++pos;
+        return false;
+    }
+    if (pos + length > text.size()) {
+        ++pos;
+        return false;
+    }
+    for (size_t i = 1; i < length; ++i) {
+        if ((byte(pos + i) & 0xC0) != 0x80) {
+            ++pos;
+            return false;
+        }
+        value = (value << 6) | (byte(pos + i) & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+    if (value < minimum || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) {
+        ++pos;
+        return false;
+    }
+    code_point = value;
+    pos += length;
+    return true;
+}
+
+void append_utf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+bool is_valid_utf8(const std::string& bytes) {
+    size_t pos = 0;
+    uint32_t cp;
+    while (pos < bytes.size())
+        if (!next_code_point(bytes, pos, cp)) return false;
+    return true;
+}
+
+std::string to_valid_utf8(const std::string& bytes) {
+    std::string out;
+    size_t pos = 0;
+    uint32_t cp;
+    while (pos < bytes.size()) {
+        size_t start = pos;
+        if (next_code_point(bytes, pos, cp))
+            out.append(bytes, start, pos - start);
+        else
+            append_utf8(out, 0xFFFD);
+    }
+    return out;
+}
+
+std::string os_error_text(int error_number) {
+    return std::string(strerror(error_number)) + " (os error " + std::to_string(error_number) +
+           ")";
+}
+
+bool is_unicode_space(uint32_t cp) {
+    // The White_Space property of the Unicode character database.
+    return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 ||
+           cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 ||
+           cp == 0x202F || cp == 0x205F || cp == 0x3000;
+}
+
+std::string trim_unicode_space(const std::string& text) {
+    size_t begin = text.size();
+    size_t end = 0;
+    size_t pos = 0;
+    uint32_t cp;
+    while (pos < text.size()) {
+        size_t start = pos;
+        bool valid = next_code_point(text, pos, cp);
+        if (!valid || !is_unicode_space(cp)) {
+            if (begin == text.size()) begin = start;
+            end = pos;
+        }
+    }
+    return begin < end ? text.substr(begin, end - begin) : std::string();
+}
+
+namespace {
+// The process stays in the C locale; lower-casing beyond ASCII needs a UTF-8
+// character table, which each system names differently.
+locale_t utf8_ctype() {
+    static locale_t loc = [] {
+        for (const char* name : {"C.UTF-8", "en_US.UTF-8", "UTF-8"}) {
+            locale_t l = newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(0));
+            if (l) return l;
+        }
+        return static_cast<locale_t>(0);
+    }();
+    return loc;
+}
+} // namespace
+
+std::string lowercase_text(const std::string& text) {
+    std::string out;
+    size_t pos = 0;
+    uint32_t cp;
+    locale_t loc = utf8_ctype();
+    while (pos < text.size()) {
+        size_t start = pos;
+        if (!next_code_point(text, pos, cp)) {
+            out.append(text, start, pos - start);
+            continue;
+        }
+        if (cp < 0x80)
+            cp = (cp >= 'A' && cp <= 'Z') ? cp + 32 : cp;
+        else if (loc)
+            cp = static_cast<uint32_t>(towlower_l(static_cast<wint_t>(cp), loc));
+        append_utf8(out, cp);
+    }
+    return out;
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}

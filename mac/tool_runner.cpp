@@ -1,0 +1,189 @@
+#include "mac/tool_runner.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+struct SpawnSetup {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    SpawnSetup() {
+        posix_spawn_file_actions_init(&actions);
+        posix_spawnattr_init(&attributes);
+        // The launcher ignores SIGPIPE; an ignored signal would be inherited
+        // across exec, so the tool gets the default action back.
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGPIPE);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    }
+    ~SpawnSetup() {
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+    }
+    void null_device(int fd, int flags) {
+        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", flags, 0);
+    }
+    void use(int fd, int source) { posix_spawn_file_actions_adddup2(&actions, source, fd); }
+};
+
+int spawn(const std::string& program, const std::vector<std::string>& args, SpawnSetup& setup,
+          pid_t& pid) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    return posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(),
+                       environ);
+}
+
+int wait_for(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    return status;
+}
+
+// Reads both pipes to their end together, so that a tool that fills one
+// while the other is read is never stuck.
+void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
+    struct pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+    std::string* sinks[2] = {&out, &err};
+    int open_count = 2;
+    char buffer[65536];
+    while (open_count > 0) {
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open_count;
+            } else {
+                sinks[i]->append(buffer, static_cast<size_t>(n));
+            }
+        }
+    }
+    for (auto& f : fds)
+        if (f.fd >= 0) close(f.fd);
+}
+
+} // namespace
+
+bool tool_succeeded(const ToolResult& result) { return result.started && result.wait_status == 0; }
+
+int tool_exit_code(const ToolResult& result) {
+    if (!result.started || result.wait_status < 0 || !WIFEXITED(result.wait_status)) return -1;
+    return WEXITSTATUS(result.wait_status);
+}
+
+ToolResult run_tool_capture(const std::string& program, const std::vector<std::string>& args) {
+    ToolResult result;
+    int out_pipe[2];
+    int err_pipe[2];
+    if (pipe(out_pipe) != 0) {
+        result.start_error = errno;
+        return result;
+    }
+    if (pipe(err_pipe) != 0) {
+        result.start_error = errno;
+        close(out_pipe[0]);
+        close(out_pipe[1]);
+        return result;
+    }
+    for (int fd : {out_pipe[0], err_pipe[0]}) fcntl(fd, F_SETFD, FD_CLOEXEC);
+    pid_t pid = -1;
+    int rc;
+    {
+        SpawnSetup setup;
+        setup.null_device(0, O_RDONLY);
+        setup.use(1, out_pipe[1]);
+        setup.use(2, err_pipe[1]);
+        rc = spawn(program, args, setup, pid);
+    }
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    if (rc != 0) {
+        close(out_pipe[0]);
+        close(err_pipe[0]);
+        result.start_error = rc;
+        return result;
+    }
+    drain(out_pipe[0], err_pipe[0], result.out, result.err);
+    result.wait_status = wait_for(pid);
+    result.started = true;
+    return result;
+}
+
+ToolResult run_tool_passthrough(const std::string& program, const std::vector<std::string>& args) {
+    ToolResult result;
+    SpawnSetup setup;
+    pid_t pid = -1;
+    int rc = spawn(program, args, setup, pid);
+    if (rc != 0) {
+        result.start_error = rc;
+        return result;
+    }
+    result.started = true;
+    result.wait_status = wait_for(pid);
+    return result;
+}
+
+BackgroundTool start_tool_background(const std::string& program,
+                                     const std::vector<std::string>& args, ToolStream input,
+                                     ToolStream output) {
+    BackgroundTool tool;
+    int in_pipe[2] = {-1, -1};
+    if (input == ToolStream::pipe) {
+        if (pipe(in_pipe) != 0) return tool;
+        fcntl(in_pipe[1], F_SETFD, FD_CLOEXEC);
+    }
+    SpawnSetup setup;
+    if (input == ToolStream::null_device) setup.null_device(0, O_RDONLY);
+    if (input == ToolStream::pipe) setup.use(0, in_pipe[0]);
+    if (output == ToolStream::null_device) {
+        setup.null_device(1, O_WRONLY);
+        setup.null_device(2, O_WRONLY);
+    }
+    pid_t pid = -1;
+    int rc = spawn(program, args, setup, pid);
+    if (in_pipe[0] >= 0) close(in_pipe[0]);
+    if (rc != 0) {
+        if (in_pipe[1] >= 0) close(in_pipe[1]);
+        return tool;
+    }
+    tool.pid = pid;
+    tool.input_fd = in_pipe[1];
+    return tool;
+}
+
+int finish_background_tool(BackgroundTool& tool) {
+    if (tool.input_fd >= 0) close(tool.input_fd);
+    tool.input_fd = -1;
+    if (tool.pid < 0) return -1;
+    int status = wait_for(tool.pid);
+    tool.pid = -1;
+    return status;
+}
+
+void kill_background_tool(BackgroundTool& tool) {
+    if (tool.pid >= 0) kill(tool.pid, SIGKILL);
+    finish_background_tool(tool);
+}
+
+void ignore_sigpipe() { signal(SIGPIPE, SIG_IGN); }
