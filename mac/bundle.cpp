@@ -27,12 +27,13 @@ BundlePaths locate_bundle() {
     int error = platform_executable_path(raw);
     if (error == 0) error = canonical_path(raw, launcher);
     if (error != 0)
-        fail_cannot_start("", format_message("Cannot find the launcher's path: {}",
-                                             {os_error_text(error)}));
+        fail_cannot_start(
+            "", format_message("Cannot find the launcher's path: {}", {os_error_text(error)}));
     BundlePaths paths;
     switch (bundle_from_launcher_path(launcher, paths)) {
     case bundle_not_inside_app:
-        fail_cannot_start("", format_message("{} is not inside an app.", {to_valid_utf8(launcher)}));
+        fail_cannot_start("",
+                          format_message("{} is not inside an app.", {to_valid_utf8(launcher)}));
     case bundle_no_folder:
         fail_cannot_start("", "The app has no folder.");
     case bundle_ok:
@@ -75,13 +76,17 @@ void relaunch_untranslocated_app(const std::string& original_bundle,
     fail_cannot_start(folder, format_message("Cannot open {}.", {to_valid_utf8(original_bundle)}));
 }
 
-bool has_quarantine(const std::string& path) { return platform_has_quarantine(path); }
+bool has_quarantine(const std::string& path) {
+    return platform_has_quarantine(path);
+}
 
 void remove_quarantine(const std::string& path) {
     run_tool_passthrough("/usr/bin/xattr", {"-dr", "com.apple.quarantine", path});
 }
 
-bool jar_present(const std::string& folder) { return is_regular_file(join_path(folder, kJarName)); }
+bool jar_present(const std::string& folder) {
+    return is_regular_file(join_path(folder, kJarName));
+}
 
 QuarantineAction quarantine_action(bool quarantined, bool jar_is_present) {
     if (!quarantined) return QuarantineAction::none;

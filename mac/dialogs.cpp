@@ -54,9 +54,9 @@ std::string build_alert_script(const std::string& title, const std::string& mess
     const char* buttons =
         offer_download ? " buttons {\"OK\", \"Download Java\"} default button \"Download Java\""
                        : "";
-    return format_message("display alert \"{}\" message \"{}\" as critical{}",
-                          {escape_applescript_text(title), escape_applescript_text(message),
-                           buttons});
+    return format_message(
+        "display alert \"{}\" message \"{}\" as critical{}",
+        {escape_applescript_text(title), escape_applescript_text(message), buttons});
 }
 
 std::string download_java_page() {
@@ -108,4 +108,6 @@ ProgressDialog show_progress_dialog() {
                                  ToolStream::null_device);
 }
 
-void close_progress_dialog(ProgressDialog& dialog) { kill_background_tool(dialog); }
+void close_progress_dialog(ProgressDialog& dialog) {
+    kill_background_tool(dialog);
+}

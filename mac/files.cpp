@@ -43,12 +43,14 @@ std::string join_path(const std::string& folder, const std::string& name) {
 
 bool parent_path(const std::string& path, std::string& parent_out) {
     size_t end = path.size();
-    while (end > 1 && path[end - 1] == '/') --end;
+    while (end > 1 && path[end - 1] == '/')
+        --end;
     if (end == 0 || (end == 1 && path[0] == '/')) return false;
     size_t slash = path.rfind('/', end - 1);
     if (slash == std::string::npos) return false;
     size_t parent_end = slash;
-    while (parent_end > 0 && path[parent_end - 1] == '/') --parent_end;
+    while (parent_end > 0 && path[parent_end - 1] == '/')
+        --parent_end;
     parent_out = parent_end == 0 ? std::string("/") : path.substr(0, parent_end);
     return true;
 }

@@ -21,7 +21,9 @@ bool parse_u32(const std::string& digits, unsigned& value_out) {
     return true;
 }
 
-std::string version_text(unsigned version) { return std::to_string(version); }
+std::string version_text(unsigned version) {
+    return std::to_string(version);
+}
 
 } // namespace
 
@@ -83,13 +85,13 @@ bool check_java_candidate(const std::string& folder, const std::string& words,
     unsigned version = read_release_feature(home);
     if (version != kUnknownJavaVersion && version < static_cast<unsigned>(kRequiredJava)) {
         std::string recommended = std::to_string(kRecommendedJava);
-        fail_needs_java(app_folder,
-                        format_message("{} {} needs Java {} or later, and {} is Java {} ({}).\n\n"
-                                       "Put Java {} or later there (Download Java opens Temurin "
-                                       "{} for this Mac).",
-                                       {kAppName, kProductVersion, std::to_string(kRequiredJava),
-                                        words, version_text(version), to_valid_utf8(home),
-                                        recommended, recommended}));
+        fail_needs_java(
+            app_folder,
+            format_message("{} {} needs Java {} or later, and {} is Java {} ({}).\n\n"
+                           "Put Java {} or later there (Download Java opens Temurin "
+                           "{} for this Mac).",
+                           {kAppName, kProductVersion, std::to_string(kRequiredJava), words,
+                            version_text(version), to_valid_utf8(home), recommended, recommended}));
     }
     home_out = home;
     return true;
@@ -104,7 +106,8 @@ bool query_java_home_tool(const std::vector<std::string>& args, std::string& hom
 std::string no_java_message(const std::vector<RejectedJava>& rejected,
                             const std::string& app_folder) {
     std::string reasons;
-    for (const RejectedJava& r : rejected) reasons += (reasons.empty() ? "" : "\n") + r.sentence;
+    for (const RejectedJava& r : rejected)
+        reasons += (reasons.empty() ? "" : "\n") + r.sentence;
     if (reasons.empty()) reasons = "This Mac has no Java installed.";
     std::string recommended = std::to_string(kRecommendedJava);
     return format_message(
@@ -122,10 +125,12 @@ std::string find_mac_java(const KeyValueList& settings, const BundlePaths& paths
     std::string java_setting = lookup_key(settings, "java");
     if (!java_setting.empty()) {
         std::string folder = java_setting[0] == '/' ? java_setting : join_path(app, java_setting);
-        std::string words = format_message("java= in {}", {to_valid_utf8(join_path(app, kSettingsFileName))});
+        std::string words =
+            format_message("java= in {}", {to_valid_utf8(join_path(app, kSettingsFileName))});
         if (check_java_candidate(folder, words, app, home)) return home;
-        fail_needs_java(app, format_message("java={} in {} is not a Java home (it has no {}).",
-                                            {java_setting, kSettingsFileName, platform_jli_library}));
+        fail_needs_java(app,
+                        format_message("java={} in {} is not a Java home (it has no {}).",
+                                       {java_setting, kSettingsFileName, platform_jli_library}));
     }
 
     const struct {
@@ -159,7 +164,8 @@ std::string find_mac_java(const KeyValueList& settings, const BundlePaths& paths
 
     if (query_java_home_tool({}, home)) {
         bool listed = false;
-        for (const RejectedJava& r : rejected) listed = listed || same_path(r.home, home);
+        for (const RejectedJava& r : rejected)
+            listed = listed || same_path(r.home, home);
         if (!listed) {
             unsigned version = read_release_feature(home);
             std::string version_words =

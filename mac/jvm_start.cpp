@@ -150,8 +150,7 @@ std::string fips_message(const std::string& reason, const std::string& app_folde
     return format_message(
         "{}\n\n{} is not started (exit code {}; -Dmavromft.fips=true is in java_params of {}). "
         "Fix what this names (java -jar {} -FIPS_CHECK in {} lists it), then start {} again.",
-        {reason, kAppName, "78", kSettingsFileName, kJarName, to_valid_utf8(app_folder),
-         kAppName});
+        {reason, kAppName, "78", kSettingsFileName, kJarName, to_valid_utf8(app_folder), kAppName});
 }
 
 void fips_precheck(const std::string& java_home, const std::vector<std::string>& options,
@@ -179,14 +178,18 @@ bool is_launchd_service_name(const char* name) {
     return value.compare(0, 12, "application.") != 0;
 }
 
-bool running_as_launchd_service() { return is_launchd_service_name(getenv("XPC_SERVICE_NAME")); }
+bool running_as_launchd_service() {
+    return is_launchd_service_name(getenv("XPC_SERVICE_NAME"));
+}
 
 int call_jli_launch(JliLaunchFn launch, int argc, char** argv) {
     launched.store(launch);
     return launch(argc, argv, 0, nullptr, 0, nullptr, "25", "0.0", "java", "openjdk", 0, 1, 0, 0);
 }
 
-JliLaunchFn launched_jli() { return launched.load(); }
+JliLaunchFn launched_jli() {
+    return launched.load();
+}
 
 void launch_jvm(const std::string& java_home, const BundlePaths& paths,
                 const std::vector<std::string>& options,
@@ -195,9 +198,9 @@ void launch_jvm(const std::string& java_home, const BundlePaths& paths,
     void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_GLOBAL);
     if (!handle) {
         const char* reason = dlerror();
-        fail_cannot_start(paths.app_folder,
-                          format_message("Cannot load {}: {}",
-                                         {to_valid_utf8(library), to_valid_utf8(reason ? reason : "")}));
+        fail_cannot_start(paths.app_folder, format_message("Cannot load {}: {}",
+                                                           {to_valid_utf8(library),
+                                                            to_valid_utf8(reason ? reason : "")}));
     }
     auto launch = reinterpret_cast<JliLaunchFn>(dlsym(handle, "JLI_Launch"));
     if (!launch)
@@ -208,7 +211,8 @@ void launch_jvm(const std::string& java_home, const BundlePaths& paths,
     static std::vector<std::string> strings;
     static std::vector<char*> argv;
     strings = build_jli_arguments(paths, options, user_args);
-    for (std::string& s : strings) argv.push_back(&s[0]);
+    for (std::string& s : strings)
+        argv.push_back(&s[0]);
     argv.push_back(nullptr);
     exit(call_jli_launch(launch, static_cast<int>(strings.size()), argv.data()));
 }

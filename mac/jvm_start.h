@@ -25,8 +25,7 @@ std::vector<std::string> build_jvm_options(const BundlePaths& paths, const KeyVa
 std::vector<std::string> split_java_params(const std::string& value);
 
 // "-Xmx<n>m" for the memory setting, or empty for none.
-std::string memory_option_for(const std::string& value, uint64_t memory_nbytes,
-                              bool memory_known);
+std::string memory_option_for(const std::string& value, uint64_t memory_nbytes, bool memory_known);
 std::string memory_option(const std::string& value);
 
 // The vector for JLI_Launch: launcher path, options, -jar, the jar, user args.
@@ -53,10 +52,9 @@ bool running_as_launchd_service();
 
 // The signature of JLI_Launch in the Java launcher library.
 using JliLaunchFn = int (*)(int argc, char** argv, int jargc, const char** jargv, int appclassc,
-                            const char** appclassv, const char* fullversion,
-                            const char* dotversion, const char* pname, const char* lname,
-                            unsigned char javaargs, unsigned char cpwildcard,
-                            unsigned char javaw, int32_t ergo);
+                            const char** appclassv, const char* fullversion, const char* dotversion,
+                            const char* pname, const char* lname, unsigned char javaargs,
+                            unsigned char cpwildcard, unsigned char javaw, int32_t ergo);
 
 // Calls JLI_Launch with the vector and the fixed values of the launcher.
 int call_jli_launch(JliLaunchFn launch, int argc, char** argv);

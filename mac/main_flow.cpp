@@ -45,8 +45,8 @@ void run_mac_launcher() {
                                               {kJarName, to_valid_utf8(app), kAppName, kAppName}));
 
     if (chdir(app.c_str()) != 0)
-        fail_cannot_start(app, format_message("Cannot go to {}: {}",
-                                              {to_valid_utf8(app), os_error_text(errno)}));
+        fail_cannot_start(
+            app, format_message("Cannot go to {}: {}", {to_valid_utf8(app), os_error_text(errno)}));
 
     KeyValueList settings = read_key_value_list(join_path(app, kSettingsFileName));
 
@@ -56,13 +56,12 @@ void run_mac_launcher() {
 
     std::string java_home = find_mac_java(settings, paths);
     std::vector<std::string> options = build_jvm_options(paths, settings, user_args);
-    int bad = option_with_nul(options);
-    if (bad >= 0)
-        fail_cannot_start(app, format_message("java_params in {} holds an option with a NUL "
-                                              "character, which Java cannot take: {}",
-                                              {kSettingsFileName,
-                                               to_valid_utf8(options[static_cast<size_t>(bad)]
-                                                                 .substr(0, options[static_cast<size_t>(bad)].find('\0')))}));
+    // No C string can carry a NUL byte to Java; cutting the option would start
+    // Java with settings other than the file's.
+    if (option_with_nul(options) >= 0)
+        fail_cannot_start(app, format_message("java_params in {} holds a NUL character, which "
+                                              "Java cannot take.",
+                                              {kSettingsFileName}));
     fips_precheck(java_home, options, settings, app);
     launch_jvm(java_home, paths, options, user_args);
 }

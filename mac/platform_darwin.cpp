@@ -52,8 +52,8 @@ bool platform_untranslocated_path(const std::string& bundle_path, std::string& o
     using OriginalPathFn = CFURLRef (*)(CFURLRef, CFErrorRef*);
     void* security = dlopen("/System/Library/Frameworks/Security.framework/Security", RTLD_NOW);
     if (!security) return false;
-    auto original_path = reinterpret_cast<OriginalPathFn>(
-        dlsym(security, "SecTranslocateCreateOriginalPathForURL"));
+    auto original_path =
+        reinterpret_cast<OriginalPathFn>(dlsym(security, "SecTranslocateCreateOriginalPathForURL"));
     if (!original_path) return false;
 
     CFURLRef url = CFURLCreateFromFileSystemRepresentation(

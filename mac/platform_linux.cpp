@@ -25,7 +25,9 @@ void platform_save_arguments(int argc, char** argv) {
     saved_arguments.assign(argv, argv + argc);
 }
 
-std::vector<std::string> platform_process_arguments() { return saved_arguments; }
+std::vector<std::string> platform_process_arguments() {
+    return saved_arguments;
+}
 
 int platform_executable_path(std::string& path_out) {
     char buffer[PATH_MAX];
@@ -48,4 +50,6 @@ bool platform_has_quarantine(const std::string& path) {
     return getxattr(path.c_str(), "user.com.apple.quarantine", nullptr, 0) >= 0;
 }
 
-bool platform_untranslocated_path(const std::string&, std::string&) { return false; }
+bool platform_untranslocated_path(const std::string&, std::string&) {
+    return false;
+}

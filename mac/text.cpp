@@ -102,15 +102,14 @@ std::string to_valid_utf8(const std::string& bytes) {
 }
 
 std::string os_error_text(int error_number) {
-    return std::string(strerror(error_number)) + " (os error " + std::to_string(error_number) +
-           ")";
+    return std::string(strerror(error_number)) + " (os error " + std::to_string(error_number) + ")";
 }
 
 bool is_unicode_space(uint32_t cp) {
     // The White_Space property of the Unicode character database.
-    return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 ||
-           cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 ||
-           cp == 0x202F || cp == 0x205F || cp == 0x3000;
+    return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+           (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
+           cp == 0x205F || cp == 0x3000;
 }
 
 std::string trim_unicode_space(const std::string& text) {

@@ -40,7 +40,8 @@ int spawn(const std::string& program, const std::vector<std::string>& args, Spaw
           pid_t& pid) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     return posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(),
                        environ);
@@ -85,7 +86,9 @@ void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
 
 } // namespace
 
-bool tool_succeeded(const ToolResult& result) { return result.started && result.wait_status == 0; }
+bool tool_succeeded(const ToolResult& result) {
+    return result.started && result.wait_status == 0;
+}
 
 int tool_exit_code(const ToolResult& result) {
     if (!result.started || result.wait_status < 0 || !WIFEXITED(result.wait_status)) return -1;
@@ -106,7 +109,8 @@ ToolResult run_tool_capture(const std::string& program, const std::vector<std::s
         close(out_pipe[1]);
         return result;
     }
-    for (int fd : {out_pipe[0], err_pipe[0]}) fcntl(fd, F_SETFD, FD_CLOEXEC);
+    for (int fd : {out_pipe[0], err_pipe[0]})
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
     pid_t pid = -1;
     int rc;
     {
@@ -186,4 +190,6 @@ void kill_background_tool(BackgroundTool& tool) {
     finish_background_tool(tool);
 }
 
-void ignore_sigpipe() { signal(SIGPIPE, SIG_IGN); }
+void ignore_sigpipe() {
+    signal(SIGPIPE, SIG_IGN);
+}

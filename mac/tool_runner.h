@@ -8,11 +8,11 @@
 #include <vector>
 
 struct ToolResult {
-    bool started = false;  // the program could be started
-    int start_error = 0;   // errno of a failed start
-    int wait_status = -1;  // as waitpid reports it
-    std::string out;       // captured standard output
-    std::string err;       // captured standard error
+    bool started = false; // the program could be started
+    int start_error = 0;  // errno of a failed start
+    int wait_status = -1; // as waitpid reports it
+    std::string out;      // captured standard output
+    std::string err;      // captured standard error
 };
 
 // A tool succeeds only when it started and its wait status is 0.
@@ -30,8 +30,8 @@ ToolResult run_tool_passthrough(const std::string& program, const std::vector<st
 enum class ToolStream { inherit, null_device, pipe };
 
 struct BackgroundTool {
-    pid_t pid = -1;      // -1: none (not started, or reaped)
-    int input_fd = -1;   // write end of its standard input with ToolStream::pipe
+    pid_t pid = -1;    // -1: none (not started, or reaped)
+    int input_fd = -1; // write end of its standard input with ToolStream::pipe
 };
 
 // Starts the tool and does not wait. Standard output and error take inherit

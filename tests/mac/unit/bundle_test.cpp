@@ -1,0 +1,100 @@
+#include "mac/bundle.h"
+
+#include "temp_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/xattr.h>
+
+TEST(Bundle, FromLauncherPath) {
+    struct Case {
+        const char* launcher;
+        BundleResult result;
+        const char* bundle;
+        const char* app_folder;
+    } cases[] = {
+        {"/Applications/MavroTest.app/Contents/MacOS/MavroTest", bundle_ok,
+         "/Applications/MavroTest.app", "/Applications"},
+        // Folder names and the .app suffix are not looked at.
+        {"/x/any/thing/here/prog", bundle_ok, "/x/any", "/x"},
+        {"/MavroTest.app/Contents/MacOS/MavroTest", bundle_ok, "/MavroTest.app", "/"},
+        {"/Contents/MacOS/MavroTest", bundle_no_folder, "/", ""},
+        {"/MacOS/MavroTest", bundle_not_inside_app, "", ""},
+    };
+    for (const Case& c : cases) {
+        BundlePaths paths;
+        EXPECT_EQ(bundle_from_launcher_path(c.launcher, paths), c.result) << c.launcher;
+        if (c.result == bundle_not_inside_app) continue;
+        EXPECT_EQ(paths.bundle_path, c.bundle) << c.launcher;
+        if (c.result == bundle_ok) {
+            EXPECT_EQ(paths.app_folder, c.app_folder) << c.launcher;
+        }
+    }
+}
+
+TEST(Bundle, UserArgumentsDropProcessSerialNumbers) {
+    using V = std::vector<std::string>;
+    V args = user_arguments({"/a/MavroTest", "-psn_0_4711", "-d", "x", "-psn_"});
+    EXPECT_EQ(args, (V{"-d", "x"}));
+    EXPECT_TRUE(is_server_start(args));
+    EXPECT_TRUE(user_arguments({"/a/MavroTest"}).empty());
+    // Non-UTF-8 bytes pass through untouched.
+    EXPECT_EQ(user_arguments({"p", "\xFF-d"}), (V{"\xFF-d"}));
+}
+
+TEST(Bundle, ServerStartIsTheFirstArgumentOnly) {
+    using V = std::vector<std::string>;
+    struct Case {
+        V args;
+        bool server;
+    } cases[] = {
+        {{"-d"}, true},  {{"-dmz", "x"}, true}, {{"x", "-d"}, false},
+        {{"-D"}, false}, {{"-d "}, false},      {{}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(is_server_start(c.args), c.server) << (c.args.empty() ? "" : c.args[0]);
+}
+
+TEST(Bundle, Translocation) {
+    EXPECT_TRUE(is_translocated("/private/var/folders/x/AppTranslocation/ABC/d/MavroTest.app"));
+    EXPECT_FALSE(is_translocated("/Applications/AppTranslocation.app"));
+    EXPECT_FALSE(is_translocated("/Users/me/AppTranslocation"));
+    EXPECT_EQ(translocation_message("/t/AppTranslocation/1/MavroTest.app"),
+              "macOS runs MavroTest.app from a temporary read-only copy, as it came from a "
+              "download and was not moved (/t/AppTranslocation/1/MavroTest.app).\n\nMove the "
+              "MavroTest folder with the Finder, or run this in Terminal and open the app "
+              "again:\nxattr -dr com.apple.quarantine <the MavroTest folder>");
+}
+
+TEST(Bundle, QuarantineActionByJar) {
+    EXPECT_EQ(quarantine_action(true, true), QuarantineAction::whole_folder);
+    EXPECT_EQ(quarantine_action(true, false), QuarantineAction::app_only);
+    EXPECT_EQ(quarantine_action(false, false), QuarantineAction::none);
+    EXPECT_EQ(quarantine_action(false, true), QuarantineAction::none);
+}
+
+TEST(Bundle, QuarantineAttributeFollowsLinks) {
+    TempTree tree;
+    std::string app = tree.folder("MavroTest.app");
+    std::string link = tree.link("Link.app", app);
+    EXPECT_FALSE(has_quarantine(app));
+    ASSERT_EQ(setxattr(app.c_str(), "user.com.apple.quarantine", "0083;x", 6, 0), 0);
+    EXPECT_TRUE(has_quarantine(app));
+    EXPECT_TRUE(has_quarantine(link));
+    EXPECT_FALSE(has_quarantine(tree.path("missing")));
+}
+
+TEST(Bundle, JarMustBeARegularFile) {
+    TempTree tree;
+    EXPECT_FALSE(jar_present(tree.root));
+    tree.folder("a/MavroTest.jar");
+    EXPECT_FALSE(jar_present(tree.path("a")));
+    std::string jar = tree.file("b/MavroTest.jar", "PK");
+    EXPECT_TRUE(jar_present(tree.path("b")));
+    tree.folder("c");
+    tree.link("c/MavroTest.jar", jar);
+    EXPECT_TRUE(jar_present(tree.path("c")));
+    tree.folder("d");
+    tree.link("d/MavroTest.jar", tree.path("nowhere"));
+    EXPECT_FALSE(jar_present(tree.path("d")));
+}
