@@ -1,0 +1,241 @@
+// Program entry: paths, the --result-file convention, the two-pass command
+// loop, the elevated relaunch and the no-argument case.
+#include "win/entry.h"
+
+#include <objbase.h>
+#include <shellapi.h>
+#include <wchar.h>
+
+#include "win/console.h"
+#include "win/profile.h"
+#include "win/service_runtime.h"
+#include "win/text.h"
+
+ProgramPaths program_paths;
+
+namespace {
+
+constexpr int PARAMETERS_CAPACITY = 32768;
+constexpr DWORD RELAY_CHUNK = 4096;
+
+int run_version(wchar_t**) {
+    console_print(L"%ls", LAUNCHER_VERSION);
+    return 0;
+}
+
+int run_help(wchar_t**) {
+    print_usage();
+    return 0;
+}
+
+// One row per command word (compared ignoring case).
+//   elevated:   the first pass relaunches with administrator rights unless the
+//               token is elevated already
+//   checked:    the first pass requires the settings file and its service_name
+//   parameters: words after it that the command consumes; with fewer left the
+//               word counts as unknown
+//   last:       ends the command loop whatever follows
+//   run:        gets a pointer to its parameters, returns 0 or an exit code
+// A new command is its handler's #include above and one row here. Words
+// without a row are unknown commands.
+struct Command {
+    const wchar_t* word;
+    bool elevated;
+    bool checked;
+    int parameters;
+    bool last;
+    int (*run)(wchar_t** parameters);
+};
+
+const Command commands[] = {
+    {L"version", false, false, 0, false, run_version},
+    {L"help", false, false, 0, false, run_help},
+};
+
+const Command* find_command(const wchar_t* word) {
+    for (const Command& command : commands) {
+        if (_wcsicmp(command.word, word) == 0) return &command;
+    }
+    return nullptr;
+}
+
+// An unanswerable question counts as not elevated: the relaunch then asks.
+bool token_is_elevated() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    TOKEN_ELEVATION elevation = {};
+    DWORD size = 0;
+    BOOL answered = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size);
+    CloseHandle(token);
+    return answered && elevation.TokenIsElevated;
+}
+
+int dispatch_commands(int count, wchar_t** words) {
+    load_settings();
+    for (int i = 0; i < count; i++) {
+        const Command* command = find_command(words[i]);
+        if (command && command->elevated && !token_is_elevated())
+            return relaunch_elevated(count, words);
+        if (command && !command->checked) continue;
+        if (!settings.found) {
+            console_print(L"Missing %ls.", program_paths.settings_path);
+            return 1;
+        }
+        if (!settings.service_name[0]) {
+            console_print(L"%ls has no service_name.", program_paths.settings_path);
+            return 1;
+        }
+    }
+
+    for (int i = 0; i < count; i++) {
+        const Command* command = find_command(words[i]);
+        if (!command || count - 1 - i < command->parameters) {
+            console_print(L"Unknown command: %ls", words[i]);
+            print_usage();
+            return 1;
+        }
+        int result = command->run(words + i + 1);
+        if (result != 0 || command->last) return result;
+        i += command->parameters;
+    }
+    return 0;
+}
+
+int run_without_arguments() {
+    static wchar_t own_process_service[] = L"";
+    SERVICE_TABLE_ENTRYW table[] = {{own_process_service, service_entry}, {nullptr, nullptr}};
+    if (StartServiceCtrlDispatcherW(table)) return 0;
+    if (GetLastError() != ERROR_FAILED_SERVICE_CONTROLLER_CONNECT) return 1;
+    // A user started the program. The application profile's own start is not
+    // built yet, so both profiles answer with the usage text for now.
+    load_settings();
+    print_usage();
+    return 1;
+}
+
+void relay_file_to_output(const wchar_t* path) {
+    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    HANDLE file =
+        CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    char chunk[RELAY_CHUNK];
+    DWORD count = 0;
+    while (ReadFile(file, chunk, sizeof chunk, &count, nullptr) && count > 0) {
+        DWORD written = 0;
+        if (output != nullptr && output != INVALID_HANDLE_VALUE)
+            WriteFile(output, chunk, count, &written, nullptr);
+    }
+    CloseHandle(file);
+}
+
+} // namespace
+
+void fill_program_paths(const wchar_t* executable_path) {
+    copy_text(program_paths.executable_path, PATH_CAPACITY, executable_path);
+    copy_text(program_paths.program_folder, PATH_CAPACITY, executable_path);
+    wchar_t* slash = wcsrchr(program_paths.program_folder, L'\\');
+    if (slash)
+        *slash = 0;
+    else
+        program_paths.program_folder[0] = 0;
+
+    copy_text(program_paths.settings_path, PATH_CAPACITY, executable_path);
+    wchar_t* dot = wcsrchr(program_paths.settings_path, L'.');
+    slash = wcsrchr(program_paths.settings_path, L'\\');
+    if (dot && (!slash || dot > slash)) *dot = 0;
+    append_text(program_paths.settings_path, PATH_CAPACITY, L".conf");
+}
+
+void print_usage() {
+    console_print(profile.usage_header, LAUNCHER_VERSION, program_paths.settings_path);
+    console_print(L"");
+    console_print(L"  install          register the %ls service (updates it if it exists)",
+                  settings.service_name[0] ? settings.service_name : L"configured");
+    console_print(L"  uninstall        stop and remove it");
+    console_print(L"  start | stop | restart | status");
+    console_print(
+        L"  set-user <DOMAIN\\user> <password file>   run it as that account (the file is "
+        L"deleted after reading)");
+    console_print(L"  console          run Java in this window, logging to the screen and %ls; "
+                  L"Ctrl+C stops it",
+                  settings.log_file);
+    console_print(L"");
+    console_print(
+        L"Several commands can be given at once, e.g. \"install start\". Exit code 0 = OK, "
+        L"1 = error, 2 = UAC declined, 3 = not installed.");
+}
+
+int relaunch_elevated(int argc, wchar_t** argv) {
+    static wchar_t parameters[PARAMETERS_CAPACITY];
+    parameters[0] = 0;
+    for (int i = 0; i < argc; i++)
+        append_quoted_argument(parameters, PARAMETERS_CAPACITY, argv[i]);
+
+    wchar_t temp_folder[PATH_CAPACITY];
+    wchar_t temp_path[PATH_CAPACITY];
+    DWORD folder_length = GetTempPathW(PATH_CAPACITY, temp_folder);
+    if (folder_length == 0 || folder_length >= (DWORD)PATH_CAPACITY ||
+        !GetTempFileNameW(temp_folder, L"mvt", 0, temp_path)) {
+        console_print(L"Can't create a temp file: %ls", system_error_text(GetLastError()));
+        return 1;
+    }
+    append_quoted_argument(parameters, PARAMETERS_CAPACITY, L"--result-file");
+    append_quoted_argument(parameters, PARAMETERS_CAPACITY, temp_path);
+
+    HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    SHELLEXECUTEINFOW request = {};
+    request.cbSize = sizeof request;
+    request.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC;
+    request.lpVerb = L"runas";
+    request.lpFile = program_paths.executable_path;
+    request.lpParameters = parameters;
+    request.lpDirectory = program_paths.program_folder;
+    request.nShow = SW_HIDE;
+    BOOL started = ShellExecuteExW(&request);
+    DWORD error = GetLastError();
+    if (SUCCEEDED(com)) CoUninitialize();
+
+    if (!started) {
+        DeleteFileW(temp_path);
+        if (error == ERROR_CANCELLED) {
+            console_print(L"Administrator approval was declined.");
+            return 2;
+        }
+        console_print(L"Can't run as administrator: %ls", system_error_text(error));
+        return 1;
+    }
+    DWORD exit_code = 1;
+    if (request.hProcess) {
+        WaitForSingleObject(request.hProcess, INFINITE);
+        if (!GetExitCodeProcess(request.hProcess, &exit_code)) exit_code = 1;
+        CloseHandle(request.hProcess);
+    }
+    relay_file_to_output(temp_path);
+    DeleteFileW(temp_path);
+    return (int)exit_code;
+}
+
+int launcher_main() {
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (!argv) return 1;
+    wchar_t executable[PATH_CAPACITY];
+    DWORD length = GetModuleFileNameW(nullptr, executable, PATH_CAPACITY);
+    if (length >= (DWORD)PATH_CAPACITY) length = PATH_CAPACITY - 1;
+    executable[length] = 0;
+    fill_program_paths(executable);
+
+    if (argc > 2 && _wcsicmp(argv[argc - 2], L"--result-file") == 0) {
+        result_file = CreateFileW(argv[argc - 1], GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        argc -= 2;
+    }
+    int exit_code = argc > 1 ? dispatch_commands(argc - 1, argv + 1) : run_without_arguments();
+    if (result_file != INVALID_HANDLE_VALUE) {
+        CloseHandle(result_file);
+        result_file = INVALID_HANDLE_VALUE;
+    }
+    LocalFree(argv);
+    return exit_code;
+}
