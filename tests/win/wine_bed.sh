@@ -7,12 +7,14 @@ case "${1:-}" in
 start)
     mkdir -p "$WINEPREFIX"
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
-        wineboot --init >/dev/null 2>&1 || true
+        wineboot --init </dev/null >/dev/null 2>&1 || true
         wineserver -w
     fi
-    wineserver -p
+    # The server outlives this script: it must not hold the test runner's
+    # output open, or the runner waits for it. One may already be running.
+    wineserver -p </dev/null >/dev/null 2>&1 || true
     # Wait until the server answers, so the first test does not race it.
-    wine cmd /c exit 0 >/dev/null 2>&1
+    wine cmd /c exit 0 </dev/null >/dev/null 2>&1
     ;;
 stop)
     wineserver -k 2>/dev/null || true
