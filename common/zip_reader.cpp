@@ -1,0 +1,228 @@
+#include "common/zip_reader.h"
+
+#include "common/crc32.h"
+#include "common/inflate.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// Format notes: sizes, method and CRC-32 come from the central directory
+// alone; local headers are read only for the length of their variable part,
+// so data descriptors need no handling. ZIP64 is refused rather than read,
+// which the 0xFFFF/0xFFFFFFFF markers in the classic fields reveal.
+
+namespace {
+
+constexpr uint32_t kEndSignature = 0x06054b50;
+constexpr uint32_t kCentralSignature = 0x02014b50;
+constexpr uint32_t kLocalSignature = 0x04034b50;
+constexpr size_t kEndRecordSize = 22;
+constexpr size_t kCentralRecordSize = 46;
+constexpr size_t kLocalHeaderSize = 30;
+constexpr size_t kMaxCommentSize = 65535;
+constexpr size_t kMaxNameSize = kZipNameCapacity - 1;
+constexpr uint32_t kZip64Marker32 = 0xFFFFFFFF;
+constexpr uint16_t kZip64Marker16 = 0xFFFF;
+constexpr uint16_t kFlagEncrypted = 1;
+constexpr uint16_t kMethodStored = 0;
+constexpr uint16_t kMethodDeflate = 8;
+
+uint16_t le16(const uint8_t* p) {
+    return uint16_t(p[0] | p[1] << 8);
+}
+uint32_t le32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+enum DirectoryResult { kDirectoryOk, kTooSmall, kNoEndRecord, kZip64OrDamaged };
+
+struct Directory {
+    uint32_t entries;
+    uint64_t offset;
+};
+
+DirectoryResult find_directory(const uint8_t* archive, size_t n, Directory* dir) {
+    if (n < kEndRecordSize) return kTooSmall;
+    size_t lowest = n - kEndRecordSize > kMaxCommentSize ? n - kEndRecordSize - kMaxCommentSize : 0;
+    size_t pos = n - kEndRecordSize;
+    while (le32(archive + pos) != kEndSignature) {
+        if (pos == lowest) return kNoEndRecord;
+        pos--;
+    }
+    const uint8_t* end = archive + pos;
+    uint16_t entries = le16(end + 10);
+    uint32_t size = le32(end + 12);
+    uint32_t offset = le32(end + 16);
+    if (entries == kZip64Marker16 || size == kZip64Marker32 || offset == kZip64Marker32 ||
+        uint64_t(offset) + size > n)
+        return kZip64OrDamaged;
+    dir->entries = entries;
+    dir->offset = offset;
+    return kDirectoryOk;
+}
+
+bool central_record_at(const uint8_t* archive, size_t n, uint64_t pos) {
+    return pos + kCentralRecordSize <= n && le32(archive + pos) == kCentralSignature;
+}
+
+uint64_t next_record(const uint8_t* record) {
+    return kCentralRecordSize + uint64_t(le16(record + 28)) + le16(record + 30) + le16(record + 32);
+}
+
+int fail(UnzipFailure* failure, uint32_t system_error, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(failure->reason, sizeof failure->reason, format, args);
+    va_end(args);
+    failure->system_error = system_error;
+    return 1;
+}
+
+bool has_dotdot_part(const char* name) {
+    const char* part = name;
+    for (;;) {
+        const char* slash = std::strchr(part, '/');
+        size_t len = slash ? size_t(slash - part) : std::strlen(part);
+        if (len == 2 && part[0] == '.' && part[1] == '.') return true;
+        if (!slash) return false;
+        part = slash + 1;
+    }
+}
+
+struct Walk {
+    const uint8_t* archive;
+    size_t n;
+    ZipEntryWriter writer;
+    void* context;
+    UnzipFailure* failure;
+    uint32_t writes;
+};
+
+// Steps of one file entry once its name has passed the checks.
+int unpack_file(Walk& w, const uint8_t* record, const char* name, const char* path) {
+    uint16_t method = le16(record + 10);
+    uint32_t crc = le32(record + 16);
+    uint32_t packed_size = le32(record + 20);
+    uint32_t size = le32(record + 24);
+    uint32_t local = le32(record + 42);
+
+    if (uint64_t(local) + kLocalHeaderSize > w.n || le32(w.archive + local) != kLocalSignature)
+        return fail(w.failure, 0, "%s: a damaged local header", name);
+    const uint8_t* header = w.archive + local;
+    uint64_t data_start =
+        uint64_t(local) + kLocalHeaderSize + le16(header + 26) + le16(header + 28);
+    if (data_start + packed_size > w.n)
+        return fail(w.failure, 0, "%s runs past the end of the zip", name);
+    const uint8_t* data = w.archive + data_start;
+
+    uint8_t* out = static_cast<uint8_t*>(std::malloc(size > 0 ? size : 1));
+    if (!out) return fail(w.failure, 0, "no memory for %s (%lu bytes)", name, (unsigned long)size);
+    int result = 0;
+    if (method == kMethodStored) {
+        if (packed_size != size)
+            result = fail(w.failure, 0, "%s: a stored entry with two sizes", name);
+        else if (size > 0)
+            std::memcpy(out, data, size);
+    } else if (method == kMethodDeflate) {
+        size_t produced = 0;
+        int code = inflate_raw(data, packed_size, out, size, &produced);
+        if (code < 0)
+            result = fail(w.failure, 0, "%s could not be inflated (%d)", name, code);
+        else if (produced != size)
+            result = fail(w.failure, 0, "%s: wrong size or CRC-32", name);
+    } else {
+        result = fail(w.failure, 0, "%s uses compression method %u", name, unsigned(method));
+    }
+    if (result == 0 && crc32_of(out, size) != crc)
+        result = fail(w.failure, 0, "%s: wrong size or CRC-32", name);
+    if (result == 0) {
+        UnpackedEntry entry = {path, false, out, size, ++w.writes};
+        uint32_t system_error = 0;
+        if (w.writer(w.context, entry, &system_error) != 0)
+            result = fail(w.failure, system_error, "%s could not be written", path);
+    }
+    std::free(out);
+    return result;
+}
+
+int unpack_entry(Walk& w, uint32_t index, const uint8_t* record) {
+    uint16_t name_size = le16(record + 28);
+    uint64_t name_start = uint64_t(record - w.archive) + kCentralRecordSize;
+    if (name_size == 0 || name_size > kMaxNameSize || name_start + name_size > w.n)
+        return fail(w.failure, 0, "a bad name at entry %u", unsigned(index));
+    // The name is a C string from here on, for the checks and the writer alike.
+    char name[kZipNameCapacity];
+    std::memcpy(name, w.archive + name_start, name_size);
+    name[name_size] = '\0';
+
+    if (le32(record + 20) == kZip64Marker32 || le32(record + 24) == kZip64Marker32 ||
+        le32(record + 42) == kZip64Marker32)
+        return fail(w.failure, 0, "%s is a ZIP64 entry", name);
+    if (le16(record + 8) & kFlagEncrypted) return fail(w.failure, 0, "%s is encrypted", name);
+    for (char* c = name; *c; c++)
+        if (*c == '\\') *c = '/';
+    size_t len = std::strlen(name);
+    if (name[0] == '/' || (len > 1 && name[1] == ':'))
+        return fail(w.failure, 0, "an absolute path in the zip: %s", name);
+    if (has_dotdot_part(name)) return fail(w.failure, 0, "a path with .. in the zip: %s", name);
+    bool is_folder = len > 0 && name[len - 1] == '/';
+    if (is_folder) name[--len] = '\0';
+    // The archive's top folder is taken off; what sits at the top itself
+    // (the top folder's own entry, loose files) is not unpacked.
+    const char* slash = std::strchr(name, '/');
+    if (!slash || slash[1] == '\0') return 0;
+    const char* path = slash + 1;
+
+    if (is_folder) {
+        UnpackedEntry entry = {path, true, nullptr, 0, ++w.writes};
+        uint32_t system_error = 0;
+        if (w.writer(w.context, entry, &system_error) != 0)
+            return fail(w.failure, system_error, "%s could not be made", path);
+        return 0;
+    }
+    return unpack_file(w, record, name, path);
+}
+
+} // namespace
+
+bool estimate_unpacked_size(const uint8_t* archive, size_t archive_nbytes, uint64_t* total_ret) {
+    Directory dir;
+    if (find_directory(archive, archive_nbytes, &dir) != kDirectoryOk) return false;
+    uint64_t total = 0;
+    uint64_t pos = dir.offset;
+    for (uint32_t i = 0; i < dir.entries; i++) {
+        if (!central_record_at(archive, archive_nbytes, pos)) return false;
+        total += le32(archive + pos + 24);
+        pos += next_record(archive + pos);
+    }
+    *total_ret = total;
+    return true;
+}
+
+int unzip_archive_entries(const uint8_t* archive, size_t archive_nbytes, ZipEntryWriter writer,
+                          void* writer_context, UnzipFailure* failure) {
+    failure->reason[0] = '\0';
+    failure->system_error = 0;
+    Directory dir;
+    switch (find_directory(archive, archive_nbytes, &dir)) {
+    case kTooSmall:
+        return fail(failure, 0, "not a zip (%lu bytes)", (unsigned long)archive_nbytes);
+    case kNoEndRecord:
+        return fail(failure, 0, "not a zip (no end of central directory)");
+    case kZip64OrDamaged:
+        return fail(failure, 0, "a ZIP64 or damaged zip");
+    case kDirectoryOk:
+        break;
+    }
+    Walk w = {archive, archive_nbytes, writer, writer_context, failure, 0};
+    uint64_t pos = dir.offset;
+    for (uint32_t i = 0; i < dir.entries; i++) {
+        if (!central_record_at(archive, archive_nbytes, pos))
+            return fail(failure, 0, "a damaged central directory at entry %u", unsigned(i));
+        if (unpack_entry(w, i, archive + pos) != 0) return 1;
+        pos += next_record(archive + pos);
+    }
+    return 0;
+}

@@ -1,0 +1,502 @@
+// inflate_raw on hand-made streams (one per result code and the edge cases of
+// the format) and on streams of a real compressor; every result is also
+// checked against the bit-at-a-time decoder.
+#include "common/crc32.h"
+#include "common/inflate.h"
+#include "deflate_writer.h"
+#include "inflate_oracle.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <string>
+
+namespace {
+
+std::vector<uint8_t> bytes_of(const std::string& s) {
+    return {s.begin(), s.end()};
+}
+
+// Literal/length lengths: 'a' 1 bit, end of block and length 3 two bits each.
+std::vector<uint8_t> small_litlen() {
+    std::vector<uint8_t> l(258, 0);
+    l['a'] = 1;
+    l[256] = 2;
+    l[257] = 2;
+    return l;
+}
+
+struct StreamCase {
+    const char* name;
+    std::function<std::vector<uint8_t>()> make;
+    size_t capacity;
+    int expected;
+    const char* output; // expected bytes when the result is 0
+};
+
+const StreamCase kStreamCases[] = {
+    {"empty input", [] { return std::vector<uint8_t>{}; }, 10, INFLATE_INPUT_ENDED, ""},
+    {"stored block", [] { return stored_stream(bytes_of("abc")); }, 3, INFLATE_OK, "abc"},
+    {"empty stored block", [] { return stored_stream({}); }, 0, INFLATE_OK, ""},
+    {"stored block one byte too many", [] { return stored_stream(bytes_of("abc")); }, 2,
+     INFLATE_NO_ROOM, ""},
+    {"stored length and complement differ",
+     [] { return std::vector<uint8_t>{1, 3, 0, 0xFC, 0xFE, 'a', 'b', 'c'}; }, 3,
+     INFLATE_BAD_STORED_BLOCK, ""},
+    {"stored data past the input",
+     [] { return std::vector<uint8_t>{1, 5, 0, 0xFA, 0xFF, 'a', 'b', 'c'}; }, 5,
+     INFLATE_BAD_STORED_BLOCK, ""},
+    {"stored header cut short",
+     [] {
+         return std::vector<uint8_t>{1, 5, 0, 0xFA};
+     },
+     5, INFLATE_BAD_STORED_BLOCK, ""},
+    {"stored block after bits of a fixed block",
+     [] {
+         BitWriter w;
+         w.bits(0, 1);
+         w.bits(1, 2);
+         fixed_literal(w, 'x');
+         fixed_literal(w, 256);
+         w.bits(1, 1);
+         w.bits(0, 2);
+         w.align();
+         for (uint8_t b : std::vector<uint8_t>{2, 0, 0xFD, 0xFF, 'y', 'z'})
+             w.bytes.push_back(b);
+         return w.bytes;
+     },
+     3, INFLATE_OK, "xyz"},
+    {"fixed block with a match and trailing input",
+     [] {
+         BitWriter w;
+         w.bits(1, 1);
+         w.bits(1, 2);
+         fixed_literal(w, 'a');
+         fixed_literal(w, 'b');
+         fixed_literal(w, 258); // length 4
+         w.code(1, 5);          // distance 2
+         fixed_literal(w, 256);
+         w.bytes.push_back(0xFF); // after the final block: ignored
+         return w.bytes;
+     },
+     6, INFLATE_OK, "ababab"},
+    {"fixed block one byte too many",
+     [] {
+         BitWriter w;
+         w.bits(1, 1);
+         w.bits(1, 2);
+         fixed_literal(w, 'a');
+         fixed_literal(w, 'b');
+         fixed_literal(w, 256);
+         return w.bytes;
+     },
+     1, INFLATE_NO_ROOM, ""},
+    {"match longer than the room",
+     [] {
+         BitWriter w;
+         w.bits(1, 1);
+         w.bits(1, 2);
+         fixed_literal(w, 'a');
+         fixed_literal(w, 258);
+         w.code(0, 5);
+         fixed_literal(w, 256);
+         return w.bytes;
+     },
+     4, INFLATE_NO_ROOM, ""},
+    {"fixed block cut short",
+     [] {
+         BitWriter w;
+         w.bits(1, 1);
+         w.bits(1, 2);
+         fixed_literal(w, 'a');
+         return w.bytes;
+     },
+     5, INFLATE_INPUT_ENDED, ""},
+    {"literal/length symbol 286",
+     [] {
+         BitWriter w;
+         w.bits(1, 1);
+         w.bits(1, 2);
+         fixed_literal(w, 286);
+         w.bits(0, 16);
+         return w.bytes;
+     },
+     5, INFLATE_BAD_LITLEN_SYMBOL, ""},
+    {"distance before the output's start",
+     [] {
+         BitWriter w;
+         w.bits(1, 1);
+         w.bits(1, 2);
+         fixed_literal(w, 'a');
+         fixed_literal(w, 257);
+         w.code(1, 5); // distance 2, one byte produced
+         fixed_literal(w, 256);
+         return w.bytes;
+     },
+     10, INFLATE_DISTANCE_TOO_FAR, ""},
+    {"fixed distance code 30 followed by 15 bits",
+     [] {
+         BitWriter w;
+         w.bits(1, 1);
+         w.bits(1, 2);
+         fixed_literal(w, 'a');
+         fixed_literal(w, 257);
+         w.code(30, 5);
+         w.bits(0, 16);
+         return w.bytes;
+     },
+     10, INFLATE_NO_MATCHING_CODE, ""},
+    {"fixed distance code 30 at the end of the input",
+     [] {
+         BitWriter w;
+         w.bits(1, 1);
+         w.bits(1, 2);
+         fixed_literal(w, 'a');
+         fixed_literal(w, 257);
+         w.code(30, 5);
+         return w.bytes;
+     },
+     10, INFLATE_INPUT_ENDED, ""},
+    {"block type 3",
+     [] {
+         return std::vector<uint8_t>{0x07, 0, 0};
+     },
+     10, INFLATE_BAD_BLOCK_TYPE, ""},
+    {"dynamic block with a single one-bit distance code",
+     [] {
+         DynamicCodes c = dynamic_codes(small_litlen(), {1});
+         BitWriter w;
+         c.write_header(w, true);
+         c.literal(w, 'a');
+         c.literal(w, 257); // length 3
+         c.distance(w, 0);  // distance 1
+         c.literal(w, 256);
+         return w.bytes;
+     },
+     4, INFLATE_OK, "aaaa"},
+    {"dynamic block with no distance codes at all",
+     [] {
+         DynamicCodes c = dynamic_codes(small_litlen(), {0});
+         BitWriter w;
+         c.write_header(w, true);
+         c.literal(w, 'a');
+         c.literal(w, 256);
+         return w.bytes;
+     },
+     1, INFLATE_OK, "a"},
+    {"incomplete literal/length code of two codes",
+     [] {
+         std::vector<uint8_t> l(257, 0);
+         l['a'] = 2;
+         l[256] = 2;
+         DynamicCodes c = dynamic_codes(l, {1});
+         BitWriter w;
+         c.write_header(w, true);
+         c.literal(w, 'a');
+         c.literal(w, 256);
+         return w.bytes;
+     },
+     1, INFLATE_BAD_LITLEN_CODE, ""},
+    {"over-subscribed literal/length code",
+     [] {
+         std::vector<uint8_t> l(257, 0);
+         l['a'] = 1;
+         l['b'] = 1;
+         l[256] = 1;
+         DynamicCodes c = dynamic_codes(l, {1});
+         BitWriter w;
+         c.write_header(w, true);
+         w.bits(0, 16);
+         return w.bytes;
+     },
+     1, INFLATE_BAD_LITLEN_CODE, ""},
+    {"over-subscribed distance code",
+     [] {
+         DynamicCodes c = dynamic_codes(small_litlen(), {1, 1, 1});
+         BitWriter w;
+         c.write_header(w, true);
+         w.bits(0, 16);
+         return w.bytes;
+     },
+     1, INFLATE_BAD_DISTANCE_CODE, ""},
+    {"incomplete distance code of two codes",
+     [] {
+         DynamicCodes c = dynamic_codes(small_litlen(), {2, 2});
+         BitWriter w;
+         c.write_header(w, true);
+         w.bits(0, 16);
+         return w.bytes;
+     },
+     1, INFLATE_BAD_DISTANCE_CODE, ""},
+    {"no code for the end of block",
+     [] {
+         std::vector<uint8_t> l(257, 0);
+         l['a'] = 1;
+         l['b'] = 1;
+         DynamicCodes c = dynamic_codes(l, {1});
+         BitWriter w;
+         c.write_header(w, true);
+         w.bits(0, 16);
+         return w.bytes;
+     },
+     1, INFLATE_NO_END_OF_BLOCK, ""},
+    {"more than 286 literal/length codes",
+     [] {
+         BitWriter w;
+         w.bits(1, 1);
+         w.bits(2, 2);
+         w.bits(30, 5);
+         w.bits(0, 5);
+         w.bits(0, 4);
+         w.bits(0, 16);
+         return w.bytes;
+     },
+     1, INFLATE_TOO_MANY_CODES, ""},
+    {"more than 30 distance codes",
+     [] {
+         BitWriter w;
+         w.bits(1, 1);
+         w.bits(2, 2);
+         w.bits(0, 5);
+         w.bits(30, 5);
+         w.bits(0, 4);
+         w.bits(0, 16);
+         return w.bytes;
+     },
+     1, INFLATE_TOO_MANY_CODES, ""},
+    {"incomplete code-length code",
+     [] {
+         BitWriter w;
+         w.bits(1, 1);
+         w.bits(2, 2);
+         w.bits(0, 5);
+         w.bits(0, 5);
+         w.bits(0, 4); // four code-length lengths follow
+         w.bits(1, 3); // 16: one bit
+         w.bits(0, 9); // 17, 18, 0: none
+         w.bits(0, 16);
+         return w.bytes;
+     },
+     1, INFLATE_BAD_CODELEN_CODE, ""},
+    {"empty code-length code followed by 15 bits",
+     [] {
+         BitWriter w;
+         w.bits(1, 1);
+         w.bits(2, 2);
+         w.bits(0, 14);
+         w.bits(0, 12);
+         w.bits(0, 15);
+         return w.bytes;
+     },
+     1, INFLATE_NO_MATCHING_CODE, ""},
+    {"empty code-length code at the end of the input",
+     [] {
+         BitWriter w;
+         w.bits(1, 1);
+         w.bits(2, 2);
+         w.bits(0, 14);
+         w.bits(0, 12);
+         w.bits(0, 8);
+         return w.bytes;
+     },
+     1, INFLATE_INPUT_ENDED, ""},
+    {"repeat of the previous length first",
+     [] {
+         BitWriter h;
+         h.bits(1, 1);
+         h.bits(2, 2);
+         h.bits(1, 5);
+         h.bits(0, 5);
+         h.bits(15, 4);
+         std::vector<uint8_t> cl(19, 4);
+         for (unsigned s = 13; s < 19; s++)
+             cl[s] = 5;
+         static const uint8_t order[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                           11, 4,  12, 3, 13, 2, 14, 1, 15};
+         for (unsigned i = 0; i < 19; i++)
+             h.bits(cl[order[i]], 3);
+         std::vector<unsigned> clc = canonical_codes(cl);
+         h.code(clc[16], cl[16]);
+         h.bits(0, 16);
+         return h.bytes;
+     },
+     1, INFLATE_REPEAT_WITHOUT_LENGTH, ""},
+    {"repeat past the declared lengths",
+     [] {
+         BitWriter h;
+         h.bits(1, 1);
+         h.bits(2, 2);
+         h.bits(0, 5); // 257 literal/length codes
+         h.bits(0, 5); // 1 distance code
+         h.bits(15, 4);
+         std::vector<uint8_t> cl(19, 4);
+         for (unsigned s = 13; s < 19; s++)
+             cl[s] = 5;
+         static const uint8_t order[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                           11, 4,  12, 3, 13, 2, 14, 1, 15};
+         for (unsigned i = 0; i < 19; i++)
+             h.bits(cl[order[i]], 3);
+         std::vector<unsigned> clc = canonical_codes(cl);
+         h.code(clc[18], cl[18]); // 138 zeros
+         h.bits(127, 7);
+         h.code(clc[18], cl[18]); // 138 more: 276 > 258
+         h.bits(127, 7);
+         h.bits(0, 16);
+         return h.bytes;
+     },
+     1, INFLATE_NO_MATCHING_CODE, ""},
+};
+
+class StreamCases : public ::testing::TestWithParam<StreamCase> {};
+
+TEST_P(StreamCases, GivesItsResultLikeTheBitwiseDecoder) {
+    const StreamCase& c = GetParam();
+    std::vector<uint8_t> in = c.make();
+    std::vector<uint8_t> out(c.capacity + 1), ref(c.capacity + 1);
+    size_t produced = 99, ref_produced = 99;
+    int r = inflate_raw(in.data(), in.size(), out.data(), c.capacity, &produced);
+    int ref_r = oracle::inflate(in.data(), in.size(), ref.data(), c.capacity, &ref_produced);
+    EXPECT_EQ(r, c.expected);
+    EXPECT_EQ(ref_r, c.expected);
+    EXPECT_EQ(produced, ref_produced);
+    if (c.expected == INFLATE_OK) {
+        EXPECT_EQ(std::string(out.begin(), out.begin() + long(produced)), c.output);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(HandMade, StreamCases, ::testing::ValuesIn(kStreamCases),
+                         [](const ::testing::TestParamInfo<StreamCase>& info) {
+                             std::string n;
+                             for (const char* p = info.param.name; *p; p++)
+                                 n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return n;
+                         });
+
+// Streams of Python's zlib (raw deflate, every level and strategy) over data
+// that exercises long codes, far distances, runs and incompressible parts.
+std::vector<uint8_t> mixed_data(size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> d;
+    const char* words[] = {"java/lang/", "Object", "<init>", "()V", "\x00\x01", "Code", "String"};
+    while (d.size() < n) {
+        unsigned pick = rng() % 10;
+        if (pick < 5) {
+            const char* w = words[rng() % 7];
+            size_t len = std::char_traits<char>::length(w);
+            if (len == 0) len = 2;
+            d.insert(d.end(), w, w + len);
+        } else if (pick < 7) {
+            for (unsigned i = rng() % 64; i > 0; i--)
+                d.push_back(uint8_t(rng()));
+        } else if (pick < 8) {
+            d.insert(d.end(), rng() % 300, uint8_t(rng()));
+        } else if (d.size() > 40000) {
+            size_t from = d.size() - 32768 + rng() % 1000;
+            for (unsigned i = rng() % 200; i > 0; i--)
+                d.push_back(d[from++]);
+        }
+    }
+    d.resize(n);
+    return d;
+}
+
+bool run_python(const std::string& script, const std::string& in_path,
+                const std::string& out_path) {
+    std::string cmd = "python3 -c '" + script + "' " + in_path + " " + out_path;
+    return std::system(cmd.c_str()) == 0;
+}
+
+std::vector<uint8_t> read_file(const std::string& path) {
+    std::vector<uint8_t> d;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        uint8_t buf[65536];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+            d.insert(d.end(), buf, buf + n);
+        std::fclose(f);
+    }
+    return d;
+}
+
+void write_file(const std::string& path, const std::vector<uint8_t>& d) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(d.data(), 1, d.size(), f);
+    std::fclose(f);
+}
+
+TEST(InflateRaw, DecodesEveryLevelAndStrategyOfZlib) {
+    std::string dir = ::testing::TempDir();
+    std::vector<uint8_t> data = mixed_data(300000, 7);
+    std::string in_path = dir + "/inflate_in.bin";
+    write_file(in_path, data);
+    const char* script =
+        "import sys, zlib\n"
+        "d = open(sys.argv[1], \"rb\").read()\n"
+        "with open(sys.argv[2], \"wb\") as f:\n"
+        "    for level in range(10):\n"
+        "        for strategy in (zlib.Z_DEFAULT_STRATEGY, zlib.Z_FILTERED, zlib.Z_HUFFMAN_ONLY,"
+        " zlib.Z_RLE, zlib.Z_FIXED):\n"
+        "            c = zlib.compressobj(level, zlib.DEFLATED, -15, 9, strategy)\n"
+        "            s = c.compress(d) + c.flush()\n"
+        "            f.write(len(s).to_bytes(4, \"little\") + s)\n";
+    std::string out_path = dir + "/inflate_streams.bin";
+    if (!run_python(script, in_path, out_path))
+        GTEST_SKIP() << "python3 with zlib is not available";
+    std::vector<uint8_t> streams = read_file(out_path);
+    size_t pos = 0, count = 0;
+    std::vector<uint8_t> out(data.size());
+    while (pos + 4 <= streams.size()) {
+        size_t n = streams[pos] | streams[pos + 1] << 8 | streams[pos + 2] << 16 |
+                   size_t(streams[pos + 3]) << 24;
+        pos += 4;
+        ASSERT_LE(pos + n, streams.size());
+        size_t produced = 0;
+        ASSERT_EQ(inflate_raw(streams.data() + pos, n, out.data(), out.size(), &produced),
+                  INFLATE_OK)
+            << "stream " << count;
+        ASSERT_EQ(produced, data.size());
+        ASSERT_TRUE(out == data) << "stream " << count;
+        // One byte less room than the stream needs.
+        ASSERT_EQ(inflate_raw(streams.data() + pos, n, out.data(), out.size() - 1, &produced),
+                  INFLATE_NO_ROOM);
+        // Every cut of the input ends early or fails, never succeeds.
+        for (size_t cut : {n / 2, n - 1}) {
+            int r = inflate_raw(streams.data() + pos, cut, out.data(), out.size(), &produced);
+            std::vector<uint8_t> ref(out.size());
+            size_t ref_produced;
+            EXPECT_EQ(r, oracle::inflate(streams.data() + pos, cut, ref.data(), ref.size(),
+                                         &ref_produced));
+            EXPECT_NE(r, INFLATE_OK);
+        }
+        pos += n;
+        count++;
+    }
+    EXPECT_EQ(count, 50u);
+}
+
+TEST(Crc32, MatchesTheCheckValueAndChainsAcrossPieces) {
+    const uint8_t check[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+    EXPECT_EQ(crc32_of(check, 9), 0xCBF43926u);
+    EXPECT_EQ(crc32_of(check, 0), 0u);
+    std::vector<uint8_t> data = mixed_data(10007, 3);
+    // Bitwise reference, and pieces of every alignment.
+    uint32_t ref = 0xFFFFFFFF;
+    for (uint8_t b : data) {
+        ref ^= b;
+        for (int k = 0; k < 8; k++)
+            ref = (ref & 1) ? 0xEDB88320u ^ (ref >> 1) : ref >> 1;
+    }
+    ref = ~ref;
+    EXPECT_EQ(crc32_of(data.data(), data.size()), ref);
+    for (size_t split : {size_t(1), size_t(7), size_t(13), size_t(5000)}) {
+        uint32_t c = crc32_update(0, data.data(), split);
+        c = crc32_update(c, data.data() + split, data.size() - split);
+        EXPECT_EQ(c, ref) << split;
+    }
+}
+
+} // namespace
