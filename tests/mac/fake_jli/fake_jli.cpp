@@ -26,17 +26,18 @@ void* call_main(void* arg) {
 
 void record(int argc, char** argv, int jargc, const char** jargv, int appclassc,
             const char** appclassv, const char* fullversion, const char* dotversion,
-            const char* pname, const char* lname, unsigned char javaargs,
-            unsigned char cpwildcard, unsigned char javaw, int32_t ergo) {
+            const char* pname, const char* lname, unsigned char javaargs, unsigned char cpwildcard,
+            unsigned char javaw, int32_t ergo) {
     const char* path = getenv("FAKE_JLI_LOG");
     FILE* log = path ? fopen(path, "a") : nullptr;
     if (!log) return;
     fprintf(log, "call %d %s %d %s %s %s %s %s %d %d %d %d %s\n", jargc, jargv ? "set" : "null",
-            appclassc, appclassv ? "set" : "null", fullversion, dotversion, pname, lname,
-            javaargs, cpwildcard, javaw, ergo, argv[argc] ? "unterminated" : "terminated");
+            appclassc, appclassv ? "set" : "null", fullversion, dotversion, pname, lname, javaargs,
+            cpwildcard, javaw, ergo, argv[argc] ? "unterminated" : "terminated");
     for (int i = 0; i < argc; ++i) {
         fputs("arg ", log);
-        for (const char* p = argv[i]; *p; ++p) fprintf(log, "%02x", static_cast<unsigned char>(*p));
+        for (const char* p = argv[i]; *p; ++p)
+            fprintf(log, "%02x", static_cast<unsigned char>(*p));
         fputc('\n', log);
     }
     fclose(log);
@@ -44,10 +45,9 @@ void record(int argc, char** argv, int jargc, const char** jargv, int appclassc,
 } // namespace
 
 extern "C" int JLI_Launch(int argc, char** argv, int jargc, const char** jargv, int appclassc,
-                          const char** appclassv, const char* fullversion,
-                          const char* dotversion, const char* pname, const char* lname,
-                          unsigned char javaargs, unsigned char cpwildcard, unsigned char javaw,
-                          int32_t ergo) {
+                          const char** appclassv, const char* fullversion, const char* dotversion,
+                          const char* pname, const char* lname, unsigned char javaargs,
+                          unsigned char cpwildcard, unsigned char javaw, int32_t ergo) {
     ++calls;
     record(argc, argv, jargc, jargv, appclassc, appclassv, fullversion, dotversion, pname, lname,
            javaargs, cpwildcard, javaw, ergo);

@@ -1,2 +1,4 @@
 // A library that loads but has no JLI_Launch.
-extern "C" int not_jli_launch() { return 0; }
+extern "C" int not_jli_launch() {
+    return 0;
+}
