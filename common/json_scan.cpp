@@ -85,6 +85,9 @@ bool json_find_value(const char* text, size_t text_nbytes, const char* key, char
     value[0] = '\0';
     size_t key_nbytes = std::strlen(key);
     if (key_nbytes > kJsonKeyMaxBytes) return false;
+    // The answer is a C string here: its first NUL byte ends it, so no value holds one.
+    const void* nul = std::memchr(text, '\0', text_nbytes);
+    if (nul) text_nbytes = static_cast<size_t>(static_cast<const char*>(nul) - text);
     size_t offset;
     size_t nbytes;
     if (!json_find_value_span(std::string_view(text, text_nbytes),

@@ -23,8 +23,9 @@ enum class JsonSpace {
 bool json_find_value_span(std::string_view text, std::string_view key, JsonSpace space,
                           size_t* value_offset, size_t* value_nbytes);
 
-// Windows form: keys of at most kJsonKeyMaxBytes, the value cut to value_capacity - 1 bytes and
-// NUL-terminated. Returns whether the (cut) value is not empty.
+// Windows form: keys of at most kJsonKeyMaxBytes, the text ends at its first NUL byte, the value
+// is cut to value_capacity - 1 bytes and NUL-terminated. Returns whether the (cut) value is not
+// empty.
 constexpr size_t kJsonKeyMaxBytes = 61;
 bool json_find_value(const char* text, size_t text_nbytes, const char* key, char* value,
                      size_t value_capacity);

@@ -60,8 +60,8 @@ std::vector<JsonCase> cases() {
         {"capacity 1 leaves nothing", R"({"a":"1234"})", "a", 1, nullptr, "1234"},
         {"key of 61 bytes", "{\"" + kLongKey.substr(1) + "\":1}", kLongKey.substr(1), 16, "1", "1"},
         {"key of 62 bytes", "{\"" + kLongKey + "\":1}", kLongKey, 16, nullptr, "1"},
-        {"a NUL byte does not end the text", std::string("{\"a\0\":1,\"a\":\"xy\"}", 17), "a", 16,
-         "xy", "xy"},
+        {"a NUL byte ends the Windows text", std::string("{\"b\":\"\0\",\"a\":\"xy\"}", 17), "a",
+         16, nullptr, "xy"},
     };
 }
 
