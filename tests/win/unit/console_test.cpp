@@ -1,0 +1,168 @@
+// Console output helpers: quoting checked against the real CommandLineToArgvW,
+// error texts, and console_print's copy in the result file.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
+
+#include "temp_folder.h"
+#include "win/console.h"
+
+namespace {
+
+const wchar_t* hard_arguments[] = {
+    L"plain",
+    L"two words",
+    L"",
+    L"C:\\dir\\",
+    L"C:\\dir\\\\",
+    L"C:\\Program Files\\App\\",
+    L"a\"b",
+    L"\"",
+    L"\"\"",
+    L"\\\"",
+    L"a\\\\\"b",
+    L"a\\\\\\\"b",
+    L"\\\\server\\share",
+    L"\\",
+    L"ends with quote\"",
+    L"tab\there",
+    L"Gr\u00fc\u00dfe \u65e5\u672c \U0001F600",
+    L"-Dx=\"a b\"\\",
+};
+
+std::vector<std::wstring> split(const std::wstring& line) {
+    int count = 0;
+    wchar_t** words = CommandLineToArgvW(line.c_str(), &count);
+    std::vector<std::wstring> result;
+    for (int i = 0; words && i < count; i++)
+        result.push_back(words[i]);
+    LocalFree(words);
+    return result;
+}
+
+TEST(QuotedArgument, RoundTripsThroughTheSystemSplitter) {
+    for (const wchar_t* argument : hard_arguments) {
+        SCOPED_TRACE(to_utf8(argument));
+        wchar_t line[256] = L"prog";
+        append_quoted_argument(line, 256, argument);
+        std::vector<std::wstring> words = split(line);
+        ASSERT_EQ(2u, words.size()) << to_utf8(line);
+        EXPECT_EQ(argument, words[1]);
+    }
+}
+
+TEST(QuotedArgument, ManyArgumentsInOneLine) {
+    wchar_t line[4096] = L"";
+    append_quoted_argument(line, 4096, L"C:\\prog.exe");
+    for (const wchar_t* argument : hard_arguments)
+        append_quoted_argument(line, 4096, argument);
+    std::vector<std::wstring> words = split(line);
+    ASSERT_EQ(1 + sizeof hard_arguments / sizeof *hard_arguments, words.size());
+    for (size_t i = 0; i < sizeof hard_arguments / sizeof *hard_arguments; i++)
+        EXPECT_EQ(hard_arguments[i], words[i + 1]);
+}
+
+TEST(QuotedArgument, ExactForms) {
+    struct Case {
+        const wchar_t* start;
+        const wchar_t* argument;
+        const wchar_t* expected;
+    } cases[] = {
+        {L"", L"C:\\dir\\", L"\"C:\\dir\\\\\""},
+        {L"", L"a\"b", L"\"a\\\"b\""},
+        {L"", L"", L"\"\""},
+        {L"", L"abc", L"\"abc\""},
+        {L"x", L"a\\\\b", L"x \"a\\\\b\""},
+        {L"x", L"\\\\\"", L"x \"\\\\\\\\\\\"\""},
+    };
+    for (const Case& c : cases) {
+        wchar_t line[64];
+        wcscpy(line, c.start);
+        append_quoted_argument(line, 64, c.argument);
+        EXPECT_STREQ(c.expected, line);
+    }
+}
+
+// A cut argument stays one argument, a prefix of the original, and never
+// takes the closing quote for part of itself.
+TEST(QuotedArgument, CutsAtTheCapacity) {
+    const wchar_t* arguments[] = {L"abcdefghijklmnop", L"a\\\\\\\\\\\\\\\\b", L"\\\\\\\\\\\\\\\\",
+                                  L"x\\\\\"y\\\\\"z", L"\"\"\"\"\"\"\"\""};
+    for (const wchar_t* argument : arguments) {
+        for (size_t capacity = 1; capacity < 40; capacity++) {
+            SCOPED_TRACE(testing::Message() << to_utf8(argument) << " capacity " << capacity);
+            std::vector<wchar_t> line(capacity + 8, L'#');
+            wcscpy(line.data(), capacity >= 5 ? L"prog" : L"");
+            append_quoted_argument(line.data(), capacity, argument);
+            std::wstring text = line.data();
+            ASSERT_LT(text.size(), capacity);
+            EXPECT_EQ(L'#', line[capacity]); // nothing written past the capacity
+            if (capacity < 5) continue;
+            std::vector<std::wstring> words = split(text);
+            ASSERT_LE(words.size(), 2u) << to_utf8(text);
+            if (words.size() == 2) {
+                EXPECT_EQ(0u, std::wstring(argument).find(words[1])) << to_utf8(text);
+            }
+        }
+    }
+
+    wchar_t line[32768] = L"";
+    std::wstring long_argument(40000, L'v');
+    append_quoted_argument(line, 32768, long_argument.c_str());
+    EXPECT_EQ(32766u - 1, wcslen(line)); // opening quote, 32763 characters, closing quote
+}
+
+TEST(SystemErrorText, HasNoTrailingBlanks) {
+    std::wstring text = system_error_text(ERROR_FILE_NOT_FOUND);
+    ASSERT_FALSE(text.empty());
+    EXPECT_NE(L"unknown error", text);
+    wchar_t last = text.back();
+    EXPECT_TRUE(last != L'\r' && last != L'\n' && last != L' ') << to_utf8(text);
+}
+
+TEST(SystemErrorText, UnknownCodes) {
+    EXPECT_STREQ(L"unknown error", system_error_text(0x20001234)); // customer bit: no system text
+}
+
+class ConsolePrintTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        result_file = CreateFileW(path().c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, result_file);
+    }
+    std::string printed() {
+        CloseHandle(result_file);
+        result_file = INVALID_HANDLE_VALUE;
+        return read_bytes(path());
+    }
+    std::wstring path() { return folder.file(L"result.txt"); }
+    TempFolder folder;
+};
+
+TEST_F(ConsolePrintTest, LinesReachTheResultFileAsUtf8) {
+    console_print(L"Service %ls is %ls (%lu).", L"M\u00fc", L"running", 42ul);
+    console_print(L"");
+    console_print(L"%I64u", 1ull << 40);
+    EXPECT_EQ("Service M\xC3\xBC is running (42).\r\n\r\n1099511627776\r\n", printed());
+}
+
+TEST_F(ConsolePrintTest, LongLinesAreCut) {
+    std::wstring long_text(3000, L'x');
+    console_print(L"%ls", long_text.c_str());
+    EXPECT_EQ(std::string(2045, 'x') + "\r\n", printed());
+}
+
+TEST_F(ConsolePrintTest, LineTooLongInUtf8IsDropped) {
+    std::wstring wide(1500, L'\u65e5'); // three bytes each in UTF-8
+    console_print(L"%ls", wide.c_str());
+    console_print(L"after");
+    EXPECT_EQ("after\r\n", printed());
+}
+
+} // namespace

@@ -1,0 +1,292 @@
+// The launcher log against real files: line form, rolling, pruning, a missing
+// folder, the console echo, and two writers at once.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "temp_folder.h"
+#include "win/console.h"
+#include "win/entry.h"
+#include "win/log.h"
+#include "win/settings.h"
+
+namespace {
+
+constexpr uint64_t MIB = 1048576;
+
+class LogTest : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        if (launcher_log.handle != INVALID_HANDLE_VALUE) CloseHandle(launcher_log.handle);
+        launcher_log.handle = INVALID_HANDLE_VALUE;
+        launcher_log.on = false;
+        launcher_log.console_echo = false;
+        launcher_log.own_target = false;
+    }
+
+    void open(const std::wstring& name, uint64_t roll_limit, uint32_t keep) {
+        set_log_target(folder.file(name).c_str(), roll_limit, keep);
+        open_launcher_log();
+    }
+
+    void append(const std::string& bytes) { append_log_bytes(bytes.data(), bytes.size()); }
+
+    // Rolled copies of `stem` + `extension` in the folder.
+    std::vector<std::wstring> rolled(const std::wstring& stem, const std::wstring& extension) {
+        std::vector<std::wstring> result;
+        for (const std::wstring& name : folder.names()) {
+            if (is_dated(name, stem, extension)) result.push_back(name);
+        }
+        return result;
+    }
+
+    static bool is_dated(const std::wstring& name, const std::wstring& stem,
+                         const std::wstring& extension) {
+        if (name.size() != stem.size() + 16 + extension.size() ||
+            name.compare(0, stem.size(), stem))
+            return false;
+        if (name.compare(stem.size() + 16, std::wstring::npos, extension)) return false;
+        for (size_t i = 0; i < 16; i++) {
+            wchar_t c = name[stem.size() + i];
+            if ((i == 0 || i == 9) ? c != L'-' : (c < L'0' || c > L'9')) return false;
+        }
+        return true;
+    }
+
+    TempFolder folder;
+};
+
+TEST_F(LogTest, LauncherLineForm) {
+    open(L"wrapper.log", 0, 10);
+    log_line(L"Java started (pid %lu) by %ls", 42ul, L"Gr\u00fc\u00dfe");
+    std::string text = read_bytes(folder.file(L"wrapper.log"));
+    std::string tail = " [launcher] Java started (pid 42) by Gr\xC3\xBC\xC3\x9F"
+                       "e\r\n";
+    ASSERT_EQ(19 + tail.size(), text.size()) << text;
+    EXPECT_EQ(tail, text.substr(19));
+    const char* form = "dddd-dd-dd dd:dd:dd";
+    for (int i = 0; i < 19; i++) {
+        if (form[i] == 'd')
+            EXPECT_TRUE(isdigit((unsigned char)text[i])) << text;
+        else
+            EXPECT_EQ(form[i], text[i]) << text;
+    }
+}
+
+TEST_F(LogTest, NothingIsWrittenBeforeTheLogIsOpened) {
+    set_log_target(folder.file(L"wrapper.log").c_str(), 0, 10);
+    log_line(L"early");
+    append("early\n");
+    EXPECT_FALSE(file_exists(folder.file(L"wrapper.log")));
+}
+
+TEST_F(LogTest, OpenTakesPathAndLimitsFromTheSettings) {
+    fill_program_paths(folder.file(L"launcher.exe").c_str());
+    folder.write(L"launcher.conf", "log_file=settings.log\nlog_roll_size_mb=3\nlog_keep=4\n");
+    load_settings();
+    launcher_log.own_target = false;
+    open_launcher_log();
+    EXPECT_EQ(folder.file(L"settings.log"), launcher_log.path);
+    EXPECT_EQ(3 * MIB, launcher_log.roll_limit);
+    EXPECT_EQ(4u, launcher_log.keep);
+    log_line(L"x");
+    EXPECT_TRUE(file_exists(folder.file(L"settings.log")));
+}
+
+TEST_F(LogTest, RollsBeforeAnAppendWouldPassTheLimit) {
+    folder.write(L"wrapper.log", std::string(1048000, 'a'));
+    open(L"wrapper.log", MIB, 10);
+    EXPECT_EQ(1048000u, launcher_log.size);
+    append(std::string(576, 'b')); // exactly at the limit: no roll yet
+    EXPECT_TRUE(rolled(L"wrapper", L".log").empty());
+    append(std::string(1000, 'c'));
+    std::vector<std::wstring> copies = rolled(L"wrapper", L".log");
+    ASSERT_EQ(1u, copies.size());
+    EXPECT_EQ(1048576u, read_bytes(folder.file(copies[0])).size());
+    EXPECT_EQ(std::string(1000, 'c'), read_bytes(folder.file(L"wrapper.log")));
+    EXPECT_EQ(1000u, launcher_log.size);
+}
+
+TEST_F(LogTest, AnAppendLargerThanTheLimitGoesWholeIntoAnEmptyLog) {
+    open(L"wrapper.log", 1000, 10);
+    append(std::string(5000, 'x'));
+    EXPECT_EQ(5000u, read_bytes(folder.file(L"wrapper.log")).size());
+    EXPECT_TRUE(rolled(L"wrapper", L".log").empty());
+    append("y");
+    EXPECT_EQ(1u, rolled(L"wrapper", L".log").size());
+    EXPECT_EQ("y", read_bytes(folder.file(L"wrapper.log")));
+}
+
+TEST_F(LogTest, LimitZeroNeverRolls) {
+    folder.write(L"wrapper.log", std::string(2 * MIB, 'a'));
+    open(L"wrapper.log", 0, 10);
+    append(std::string(MIB, 'b'));
+    EXPECT_TRUE(rolled(L"wrapper", L".log").empty());
+    EXPECT_EQ(3 * MIB, read_bytes(folder.file(L"wrapper.log")).size());
+}
+
+TEST_F(LogTest, PathWithoutExtensionRollsWithoutOne) {
+    CreateDirectoryW(folder.file(L"logs.d").c_str(), nullptr);
+    open(L"logs.d\\launcher", 10, 10);
+    append(std::string(20, 'a'));
+    append("b");
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(folder.file(L"logs.d\\*").c_str(), &found);
+    ASSERT_NE(INVALID_HANDLE_VALUE, search);
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    ASSERT_EQ(2u, names.size());
+    int dated = 0;
+    for (const std::wstring& name : names)
+        dated += is_dated(name, L"launcher", L"");
+    EXPECT_EQ(1, dated);
+}
+
+TEST_F(LogTest, PruningKeepsTheNewestDatedFilesOnly) {
+    const wchar_t* dated[] = {L"wrapper-20240101-000000.log", L"wrapper-20250131-134506.log",
+                              L"WRAPPER-20250131-134507.LOG", L"wrapper-20250201-090000.log",
+                              L"wrapper-20251231-235959.log"};
+    const wchar_t* never[] = {L"wrapper-2025.log",
+                              L"wrapper-20250131-1345.log",
+                              L"wrapper-2025013a-134507.log",
+                              L"wrapper-20250131_134507.log",
+                              L"wrapper-20250131-134507.txt",
+                              L"other-20250131-134507.log",
+                              L"wrapper-20250131-134507.log.bak"};
+    struct Case {
+        uint32_t keep;
+        size_t kept; // the newest ones of `dated`
+    } cases[] = {{2, 2}, {0, 0}, {5, 5}, {9, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keep);
+        for (const wchar_t* name : dated)
+            folder.write(name, "old");
+        for (const wchar_t* name : never)
+            folder.write(name, "keep");
+        open(L"wrapper.log", 0, c.keep);
+        for (size_t i = 0; i < 5; i++)
+            EXPECT_EQ(i >= 5 - c.kept, file_exists(folder.file(dated[i]))) << to_utf8(dated[i]);
+        for (const wchar_t* name : never)
+            EXPECT_TRUE(file_exists(folder.file(name))) << to_utf8(name);
+        EXPECT_TRUE(file_exists(folder.file(L"wrapper.log")));
+        CloseHandle(launcher_log.handle);
+        launcher_log.handle = INVALID_HANDLE_VALUE;
+    }
+}
+
+TEST_F(LogTest, RollingPrunesToo) {
+    folder.write(L"wrapper-20240101-000000.log", "old");
+    folder.write(L"wrapper-20240102-000000.log", "old");
+    open(L"wrapper.log", 10, 1);
+    EXPECT_EQ(1u, rolled(L"wrapper", L".log").size());
+    append(std::string(20, 'a'));
+    append("b");
+    std::vector<std::wstring> copies = rolled(L"wrapper", L".log");
+    ASSERT_EQ(1u, copies.size());
+    EXPECT_NE(L"wrapper-20240102-000000.log", copies[0]); // the fresh copy is the newest
+}
+
+TEST_F(LogTest, MissingFolderIsReportedAndTheEchoGoesOn) {
+    std::wstring path = folder.file(L"no such folder\\wrapper.log");
+    std::wstring printed = folder.file(L"printed.txt");
+    std::wstring echoed = folder.file(L"echoed.txt");
+    result_file = CreateFileW(printed.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE echo = CreateFileW(echoed.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE saved_output = GetStdHandle(STD_OUTPUT_HANDLE);
+    SetStdHandle(STD_OUTPUT_HANDLE, echo);
+    set_log_console_echo(true);
+    set_log_target(path.c_str(), MIB, 10);
+    open_launcher_log();
+    log_line(L"still echoed");
+    append("java output\n");
+    SetStdHandle(STD_OUTPUT_HANDLE, saved_output);
+    CloseHandle(echo);
+    CloseHandle(result_file);
+    result_file = INVALID_HANDLE_VALUE;
+
+    std::string expected = to_utf8(L"Can't open the log file " + path + L": " +
+                                   system_error_text(ERROR_PATH_NOT_FOUND) + L"\r\n");
+    std::string output = read_bytes(printed);
+    EXPECT_EQ(expected, output);
+    EXPECT_FALSE(file_exists(folder.file(L"no such folder")));
+    std::string echo_text = read_bytes(echoed);
+    EXPECT_NE(std::string::npos, echo_text.find(" [launcher] still echoed\r\njava output\n"))
+        << echo_text;
+}
+
+TEST_F(LogTest, EchoRepeatsTheFileBytes) {
+    std::wstring echoed = folder.file(L"echoed.txt");
+    HANDLE echo = CreateFileW(echoed.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE saved_output = GetStdHandle(STD_OUTPUT_HANDLE);
+    SetStdHandle(STD_OUTPUT_HANDLE, echo);
+    set_log_console_echo(true);
+    open(L"wrapper.log", 0, 10);
+    log_line(L"one");
+    append("raw \xC3\xA4\r\n");
+    log_line(L"two");
+    SetStdHandle(STD_OUTPUT_HANDLE, saved_output);
+    CloseHandle(echo);
+    EXPECT_EQ(read_bytes(folder.file(L"wrapper.log")), read_bytes(echoed));
+}
+
+// Java's output and launcher lines from two threads: every line arrives whole,
+// also while the log rolls under them.
+TEST_F(LogTest, TwoWritersNeverSplitALine) {
+    const std::string java_line = "java output line that is long enough to matter\r\n";
+    struct Case {
+        uint64_t roll_limit;
+        bool all_lines_kept; // rolls within one second replace the earlier copy
+    } cases[] = {{0, true}, {64 * 1024, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.roll_limit);
+        TempFolder own;
+        set_log_target((own.path() + L"\\wrapper.log").c_str(), c.roll_limit, 1000);
+        open_launcher_log();
+        constexpr int LINES = 3000;
+        std::thread launcher([] {
+            for (int i = 0; i < LINES; i++)
+                log_line(L"launcher line %d", i);
+        });
+        std::thread java([&] {
+            for (int i = 0; i < LINES; i++)
+                append_log_bytes(java_line.data(), java_line.size());
+        });
+        launcher.join();
+        java.join();
+        CloseHandle(launcher_log.handle);
+        launcher_log.handle = INVALID_HANDLE_VALUE;
+
+        int launcher_lines = 0, java_lines = 0;
+        for (const std::wstring& name : own.names()) {
+            std::string text = read_bytes(own.file(name));
+            size_t start = 0;
+            while (start < text.size()) {
+                size_t end = text.find("\r\n", start);
+                ASSERT_NE(std::string::npos, end) << "cut line at the end of " << to_utf8(name);
+                std::string line = text.substr(start, end + 2 - start);
+                if (line == java_line) {
+                    java_lines++;
+                } else {
+                    ASSERT_GT(line.size(), 19u) << line;
+                    ASSERT_EQ(0u, line.compare(19, 23, " [launcher] launcher li")) << line;
+                    launcher_lines++;
+                }
+                start = end + 2;
+            }
+        }
+        if (c.all_lines_kept) {
+            EXPECT_EQ(LINES, launcher_lines);
+            EXPECT_EQ(LINES, java_lines);
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,240 @@
+// The settings reader against real files in a temp folder next to a pretend
+// program, so that the settings path and program folder are the real rules'.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "temp_folder.h"
+#include "win/entry.h"
+#include "win/settings.h"
+
+namespace {
+
+class SettingsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        program_folder = folder.path() + L"\\app";
+        CreateDirectoryW(program_folder.c_str(), nullptr);
+        fill_program_paths((program_folder + L"\\launcher.exe").c_str());
+    }
+
+    // Writes the settings file and reads it.
+    void load(const std::string& bytes) {
+        folder.write(L"app\\launcher.conf", bytes);
+        load_settings();
+    }
+
+    std::wstring resolved(const std::wstring& path) {
+        wchar_t out[PATH_CAPACITY];
+        resolve_path(program_folder.c_str(), path.c_str(), out);
+        return out;
+    }
+
+    TempFolder folder;
+    std::wstring program_folder;
+};
+
+TEST_F(SettingsTest, SettingsPathSitsNextToTheProgram) {
+    EXPECT_EQ(program_folder, program_paths.program_folder);
+    EXPECT_EQ(program_folder + L"\\launcher.conf", program_paths.settings_path);
+
+    // Only a dot after the last backslash starts an extension.
+    fill_program_paths(L"C:\\my.app\\launcher");
+    EXPECT_STREQ(L"C:\\my.app\\launcher.conf", program_paths.settings_path);
+    EXPECT_STREQ(L"C:\\my.app", program_paths.program_folder);
+}
+
+TEST_F(SettingsTest, MissingFileGivesTheDefaults) {
+    current_stop_timeout = 7;
+    load_settings();
+    EXPECT_FALSE(settings.found);
+    EXPECT_STREQ(L"", settings.service_name);
+    EXPECT_STREQ(L"", settings.display_name);
+    EXPECT_STREQ(L"MavroLauncher.jar", settings.jar);
+    EXPECT_EQ(program_folder, settings.working_dir);
+    EXPECT_EQ(program_folder + L"\\wrapper.log", settings.log_file);
+    EXPECT_EQ(100u, settings.log_roll_size_mb);
+    EXPECT_EQ(10u, settings.log_keep);
+    EXPECT_EQ(65u, settings.stop_timeout_secs);
+    EXPECT_EQ(65, current_stop_timeout);
+    EXPECT_STREQ(L"", settings.settings_notes);
+}
+
+TEST_F(SettingsTest, EmptyFileIsFoundAndKeepsTheDefaults) {
+    load("");
+    EXPECT_TRUE(settings.found);
+    EXPECT_STREQ(L"MavroLauncher.jar", settings.jar);
+    load("\xEF\xBB\xBF");
+    EXPECT_TRUE(settings.found);
+    EXPECT_STREQ(L"", settings.settings_notes);
+}
+
+TEST_F(SettingsTest, ByteOrderMarkAndLineEndsDoNotMatter) {
+    const char* variants[] = {
+        "service_name=Mft\nlog_keep=4\nmemory=50%\n",
+        "\xEF\xBB\xBFservice_name=Mft\nlog_keep=4\nmemory=50%\n",
+        "service_name=Mft\r\nlog_keep=4\r\nmemory=50%\r\n",
+        "\xEF\xBB\xBFservice_name=Mft\r\nlog_keep=4\r\nmemory=50%",
+    };
+    for (const char* text : variants) {
+        SCOPED_TRACE(text);
+        load(text);
+        EXPECT_STREQ(L"Mft", settings.service_name);
+        EXPECT_EQ(4u, settings.log_keep);
+        EXPECT_STREQ(L"50%", settings.memory);
+        EXPECT_STREQ(L"", settings.settings_notes);
+    }
+}
+
+TEST_F(SettingsTest, BlanksAroundKeysAndEqualsAndCaseOfKeys) {
+    load("  \tLog_Keep \t=  3 \t \r\nSERVICE_NAME= two words \n");
+    EXPECT_EQ(3u, settings.log_keep);
+    EXPECT_STREQ(L"two words", settings.service_name);
+    EXPECT_STREQ(L"", settings.settings_notes);
+}
+
+TEST_F(SettingsTest, BadNumbersKeepTheEarlierValueAndLeaveANote) {
+    struct Case {
+        const char* text;
+        uint32_t log_keep;
+        const wchar_t* notes;
+    } cases[] = {
+        {"log_keep=3x\n", 10, L"Ignored bad number: log_keep\n"},
+        {"log_keep=\n", 10, L"Ignored bad number: log_keep\n"},
+        {"log_keep=4\nLOG_KEEP=x\n", 4, L"Ignored bad number: LOG_KEEP\n"},
+        {"log_keep=+5\n", 10, L"Ignored bad number: log_keep\n"},
+        {"log_keep=-1\n", 10, L"Ignored bad number: log_keep\n"},
+        {"log_keep=4294967296\n", 10, L"Ignored bad number: log_keep\n"},
+        {"log_keep=4 2\n", 10, L"Ignored bad number: log_keep\n"},
+        {"log_keep=4294967295\n", 4294967295u, L""},
+        {"log_keep=007\n", 7, L""},
+        {"log_keep=4\nlog_keep=5\n", 5, L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        load(c.text);
+        EXPECT_EQ(c.log_keep, settings.log_keep);
+        EXPECT_STREQ(c.notes, settings.settings_notes);
+    }
+}
+
+TEST_F(SettingsTest, StopTimeoutInForceFollowsEveryRead) {
+    load("stop_timeout_secs=30\n");
+    EXPECT_EQ(30, current_stop_timeout);
+    current_stop_timeout = 99; // as if Java had changed it
+    load("");
+    EXPECT_EQ(65, current_stop_timeout);
+}
+
+TEST_F(SettingsTest, UnknownKeysCommentsAndLinesWithoutEquals) {
+    load("colour=blue\n# service_name=commented\n#x\nno equals here\n=orphan value\n"
+         "service_name=x # y\n");
+    EXPECT_STREQ(L"x # y", settings.service_name);
+    EXPECT_STREQ(L"Unknown setting: colour\nUnknown setting: \n", settings.settings_notes);
+}
+
+TEST_F(SettingsTest, ValuesAreTakenAsWritten) {
+    load("java_params=-Dfoo=bar -Xss2m\nlaunch_params=\"quoted\" 'too'\njar=\nmain_class=a.B\n"
+         "service_name=a\xFF"
+         "b\n");
+    EXPECT_STREQ(L"-Dfoo=bar -Xss2m", settings.java_params);
+    EXPECT_STREQ(L"\"quoted\" 'too'", settings.launch_params);
+    EXPECT_STREQ(L"", settings.jar);
+    EXPECT_STREQ(L"a.B", settings.main_class);
+    EXPECT_STREQ(L"a\xFFFD"
+                 L"b",
+                 settings.service_name);
+}
+
+TEST_F(SettingsTest, NamesDefaultToTheServiceName) {
+    load("service_name=Mft\n");
+    EXPECT_STREQ(L"Mft", settings.display_name);
+    EXPECT_STREQ(L"Mft", settings.description);
+    load("service_name=Mft\ndisplay_name=The server\n");
+    EXPECT_STREQ(L"The server", settings.display_name);
+    EXPECT_STREQ(L"The server", settings.description);
+    load("service_name=Mft\ndescription=Moves files\n");
+    EXPECT_STREQ(L"Mft", settings.display_name);
+    EXPECT_STREQ(L"Moves files", settings.description);
+}
+
+TEST_F(SettingsTest, WorkingFolderAndLogFileResolution) {
+    load("working_dir=..\\data\nlog_file=logs/launcher.log\n");
+    EXPECT_EQ(folder.path() + L"\\data", settings.working_dir);
+    EXPECT_EQ(folder.path() + L"\\data\\logs\\launcher.log", settings.log_file);
+
+    load("working_dir=..\\data\n");
+    EXPECT_EQ(program_folder + L"\\wrapper.log", settings.log_file);
+
+    load("working_dir=D:/srv/./x/../mft\nlog_file=\\\\host\\share\\m.log\n");
+    EXPECT_STREQ(L"D:\\srv\\mft", settings.working_dir);
+    EXPECT_STREQ(L"\\\\host\\share\\m.log", settings.log_file);
+}
+
+TEST_F(SettingsTest, ResolvePathRules) {
+    struct Case {
+        const wchar_t* path;
+        std::wstring expected;
+    } cases[] = {
+        {L"C:\\Data\\..\\Other", L"C:\\Other"},
+        {L"//server/share/x", L"\\\\server\\share\\x"},
+        {L"\\\\server\\share\\x", L"\\\\server\\share\\x"},
+        {L"sub/file.txt", program_folder + L"\\sub\\file.txt"},
+        {L"\\single", program_folder + L"\\single"},
+        {L"", program_folder + L"\\"},
+        {L".", program_folder},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "path " << to_utf8(c.path));
+        std::wstring out = resolved(c.path);
+        EXPECT_EQ(c.expected, out) << to_utf8(out);
+    }
+
+    wchar_t out[PATH_CAPACITY];
+    resolve_path(L"C:\\App\\", L"x", out);
+    EXPECT_STREQ(L"C:\\App\\x", out);
+}
+
+TEST_F(SettingsTest, ValuesAreCutAtTheirLimits) {
+    std::string text =
+        "service_name=" + std::string(300, 's') + "\n" + "memory=" + std::string(100, '9') + "\n" +
+        "java_params=" + std::string(9000, 'p') + "\n" + "jar=" + std::string(5000, 'j') + "\n";
+    load(text);
+    EXPECT_EQ(std::wstring(255, L's'), settings.service_name);
+    EXPECT_EQ(std::wstring(255, L's'), settings.display_name);
+    EXPECT_EQ(std::wstring(255, L's'), settings.description);
+    EXPECT_EQ(std::wstring(63, L'9'), settings.memory);
+    EXPECT_EQ(std::wstring(8191, L'p'), settings.java_params);
+    EXPECT_EQ(std::wstring(4095, L'j'), settings.jar);
+}
+
+TEST_F(SettingsTest, NotesStayWithinTheirBufferAndWholeLines) {
+    std::string text;
+    for (int i = 0; i < 300; i++)
+        text += "unknown_key_" + std::to_string(i) + "=1\n";
+    text += "log_keep=x\n";
+    text += std::string(3000, 'k') + "=1\n";
+    load(text);
+    std::wstring notes = settings.settings_notes;
+    ASSERT_LT(notes.size(), (size_t)NOTES_CAPACITY);
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(L'\n', notes.back());
+    EXPECT_EQ(0u, notes.find(L"Unknown setting: unknown_key_0\n"));
+    // Every stored note is a whole line.
+    size_t start = 0;
+    while (start < notes.size()) {
+        size_t end = notes.find(L'\n', start);
+        ASSERT_NE(std::wstring::npos, end);
+        EXPECT_EQ(0u, notes.compare(start, 17, L"Unknown setting: "));
+        start = end + 1;
+    }
+
+    // A single over-long key gives one cut note.
+    load(std::string(3000, 'k') + "=1\n");
+    notes = settings.settings_notes;
+    EXPECT_EQ((size_t)NOTES_CAPACITY - 1, notes.size());
+    EXPECT_EQ(0u, notes.find(L"Unknown setting: kkk"));
+    EXPECT_EQ(L'\n', notes.back());
+}
+
+} // namespace
