@@ -1,0 +1,156 @@
+"""The program entry of both launchers, run for real under Wine: usage text,
+version and help, the settings checks, unknown words and --result-file."""
+import os
+import unittest
+
+from wine_run import LauncherCase
+
+SERVER_HEADER = "MavroMFT launcher 1.0. Settings: %s"
+APPLICATION_HEADER = "MavroTest launcher 1.0. Settings: %s"
+
+
+def usage(header, settings_path, service, log_path):
+    return [
+        header % settings_path,
+        "",
+        "  install          register the %s service (updates it if it exists)" % service,
+        "  uninstall        stop and remove it",
+        "  start | stop | restart | status",
+        "  set-user <DOMAIN\\user> <password file>   run it as that account (the file is deleted "
+        "after reading)",
+        "  console          run Java in this window, logging to the screen and %s; Ctrl+C stops it"
+        % log_path,
+        "",
+        'Several commands can be given at once, e.g. "install start". Exit code 0 = OK, 1 = error, '
+        "2 = UAC declined, 3 = not installed.",
+    ]
+
+
+class ServerEntry(LauncherCase):
+    # A non-ASCII folder shows that paths travel as UTF-8 to redirected output.
+    folder_name = "app \u00fc"
+
+    def usage(self, service="Mft", log_path=None):
+        return usage(SERVER_HEADER, self.win("service_launcher.conf"), service,
+                     log_path or self.win("wrapper.log"))
+
+    def test_usage_text_names_settings_service_and_log(self):
+        self.write_settings("service_name=Mft\nworking_dir=data\nlog_file=logs/l.log\n")
+        result = self.launch("help")
+        self.assertEqual(0, result.code)
+        self.assertEqual(self.usage(log_path=self.win("data", "logs", "l.log")), result.lines)
+
+    def test_help_and_version_need_no_settings_file(self):
+        result = self.launch("help")
+        self.assertEqual((0, self.usage(service="configured")), (result.code, result.lines))
+        result = self.launch("version")
+        self.assertEqual((0, "1.0\r\n"), (result.code, result.output))
+
+    def test_words_are_compared_ignoring_case(self):
+        for word in ("VERSION", "Version", "vErSiOn"):
+            result = self.launch(word)
+            self.assertEqual((0, ["1.0"]), (result.code, result.lines), word)
+        result = self.launch("HELP")
+        self.assertEqual((0, self.usage(service="configured")), (result.code, result.lines))
+
+    def test_several_commands_run_in_order(self):
+        result = self.launch("version", "help", "version")
+        self.assertEqual(0, result.code)
+        self.assertEqual(["1.0"] + self.usage(service="configured") + ["1.0"], result.lines)
+
+    def test_settings_checks_come_before_any_command(self):
+        missing = "Missing %s." % self.win("service_launcher.conf")
+        nameless = "%s has no service_name." % self.win("service_launcher.conf")
+        cases = [
+            (None, ("bogus",), [missing]),
+            (None, ("version", "bogus"), [missing]),
+            (None, ("set-user",), [missing]),
+            ("display_name=x\n", ("bogus",), [nameless]),
+            ("service_name=\n", ("version", "install"), [nameless]),
+        ]
+        for settings, words, lines in cases:
+            with self.subTest(settings=settings, words=words):
+                if settings is None:
+                    if os.path.exists(self.settings_path()):
+                        os.remove(self.settings_path())
+                else:
+                    self.write_settings(settings)
+                result = self.launch(*words)
+                self.assertEqual((1, lines), (result.code, result.lines))
+
+    def test_unknown_words_print_usage_and_stop_the_loop(self):
+        self.write_settings("service_name=Mft\n")
+        cases = [
+            (("bogus",), ["Unknown command: bogus"]),
+            (("version", "two words", "version"), ["1.0", "Unknown command: two words"]),
+            (("set-user",), ["Unknown command: set-user"]),
+            (("set-user", "DOMAIN\\user"), ["Unknown command: set-user"]),
+            (("--result-file", "r.txt", "version"), ["Unknown command: --result-file"]),
+        ]
+        for words, first_lines in cases:
+            with self.subTest(words=words):
+                result = self.launch(*words)
+                self.assertEqual(1, result.code)
+                self.assertEqual(first_lines + self.usage(), result.lines)
+        self.assertFalse(os.path.exists(os.path.join(self.folder, "r.txt")))
+
+    def test_result_file_receives_every_line(self):
+        self.write_settings("service_name=Mft\n")
+        result = self.launch("version", "bogus", "--result-file", "out.txt")
+        self.assertEqual(1, result.code)
+        with open(os.path.join(self.folder, "out.txt"), "rb") as f:
+            self.assertEqual(result.output.encode("utf-8"), f.read())
+        self.assertEqual(["1.0", "Unknown command: bogus"] + self.usage(), result.lines)
+
+    def test_result_file_is_replaced_and_may_be_uncreatable(self):
+        with open(os.path.join(self.folder, "out.txt"), "wb") as f:
+            f.write(b"old content that is longer than the new one\r\n")
+        self.assertEqual(0, self.launch("version", "--RESULT-FILE", "out.txt").code)
+        with open(os.path.join(self.folder, "out.txt"), "rb") as f:
+            self.assertEqual(b"1.0\r\n", f.read())
+        result = self.launch("version", "--result-file", "no such folder\\out.txt")
+        self.assertEqual((0, ["1.0"]), (result.code, result.lines))
+
+    def test_no_argument_means_the_dispatcher_then_usage(self):
+        # A user-started program: the service dispatcher refuses, usage follows.
+        self.write_settings("service_name=Mft\n")
+        result = self.launch()
+        self.assertEqual((1, self.usage()), (result.code, result.lines))
+        result = self.launch("--result-file", "out.txt")
+        self.assertEqual((1, self.usage()), (result.code, result.lines))
+        with open(os.path.join(self.folder, "out.txt"), "rb") as f:
+            self.assertEqual(result.output.encode("utf-8"), f.read())
+
+
+class ApplicationEntry(LauncherCase):
+    program = "gui_launcher.exe"
+
+    def usage(self, service):
+        return usage(APPLICATION_HEADER, self.win("gui_launcher.conf"), service,
+                     self.win("wrapper.log"))
+
+    # A GUI program has no standard output on Windows: read the result file.
+    def result_lines(self, *words):
+        result = self.launch(*words, "--result-file", "out.txt")
+        with open(os.path.join(self.folder, "out.txt"), "rb") as f:
+            text = f.read().decode("utf-8")
+        lines = text.split("\r\n")
+        self.assertEqual("", lines.pop())
+        return result.code, lines
+
+    def test_commands_of_the_console_build(self):
+        self.assertEqual((0, ["1.0"]), self.result_lines("version"))
+        self.assertEqual((0, self.usage("configured")), self.result_lines("help"))
+        self.assertEqual((1, ["Missing %s." % self.win("gui_launcher.conf")]),
+                         self.result_lines("bogus"))
+        self.write_settings("service_name=Test\n")
+        self.assertEqual((1, ["Unknown command: bogus"] + self.usage("Test")),
+                         self.result_lines("bogus"))
+
+    def test_no_argument(self):
+        self.write_settings("service_name=Test\n")
+        self.assertEqual((1, self.usage("Test")), self.result_lines())
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,67 @@
+"""The elevated relaunch through its real mechanism: ShellExecuteExW "runas"
+starts the program again with --result-file, and the caller relays the lines
+and the exit code. Wine's tokens are always elevated, so the relaunch_probe
+tool calls relaunch_elevated directly, as a non-elevated launcher would."""
+import glob
+import os
+import shutil
+import unittest
+
+from wine_run import TOOLS, LauncherCase, run, unix_path, wine_temp_folder
+
+
+class Relaunch(LauncherCase):
+    def setUp(self):
+        super().setUp()
+        self.probe = os.path.join(TOOLS, "relaunch_probe.exe")
+        self.temp = wine_temp_folder()
+        self.temp_files_before = self.temp_files()
+
+    def temp_files(self):
+        return sorted(glob.glob(os.path.join(self.temp, "mvt*.tmp")))
+
+    def relaunch(self, program, *arguments):
+        return run(self.probe, self.win(program), *arguments, cwd=self.folder)
+
+    def test_lines_and_exit_code_of_the_launcher_come_back(self):
+        self.write_settings("service_name=Mft\n")
+        result = self.relaunch("service_launcher.exe", "version")
+        self.assertEqual((0, ["1.0"]), (result.code, result.lines))
+
+        # Arguments with blanks, quotes and backslashes arrive unchanged.
+        result = self.relaunch("service_launcher.exe", "version", 'tricky "word" \\', "version")
+        self.assertEqual(1, result.code)
+        self.assertEqual(["1.0", 'Unknown command: tricky "word" \\'], result.lines[:2])
+        self.assertEqual("MavroMFT launcher 1.0. Settings: %s" % self.win("service_launcher.conf"),
+                         result.lines[2])
+        self.assertEqual(self.temp_files_before, self.temp_files())
+
+    def test_the_relaunched_run_sees_the_arguments_and_a_result_file(self):
+        # The Java double records its arguments and exits with the code it is told.
+        double = os.path.join(self.folder, "double.exe")
+        shutil.copyfile(os.path.join(TOOLS, "java_double.exe"), double)
+        with open(os.path.join(self.folder, "java_double.txt"), "w") as f:
+            f.write("exit 42\n")
+        result = self.relaunch("double.exe", "status", "a b", "")
+        self.assertEqual(42, result.code)
+        with open(os.path.join(self.folder, "java_double.argv"), encoding="utf-8") as f:
+            lines = f.read().splitlines()
+        arguments = [line[4:] for line in lines if line.startswith("arg ")]
+        self.assertEqual(["status", "a b", "", "--result-file"], arguments[:4])
+        self.assertEqual(5, len(arguments))
+        temp_file = unix_path(arguments[4])
+        self.assertEqual(self.temp, os.path.dirname(temp_file))
+        self.assertRegex(os.path.basename(temp_file), r"^mvt[0-9A-Fa-f]+\.tmp$")
+        self.assertFalse(os.path.exists(temp_file))
+        self.assertEqual(self.temp_files_before, self.temp_files())
+
+    def test_program_that_cannot_be_started(self):
+        result = self.relaunch("missing.exe", "version")
+        self.assertEqual(1, result.code)
+        self.assertEqual(1, len(result.lines), result)
+        self.assertTrue(result.lines[0].startswith("Can't run as administrator: "), result)
+        self.assertEqual(self.temp_files_before, self.temp_files())
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,87 @@
+"""Runs the launchers under the test run's Wine.
+
+Each test gets a temp folder of its own with the program copied in, so that
+the program's settings file (<program>.conf next to it) is the test's. The
+environment (WINEPREFIX, LAUNCHER_BIN, LAUNCHER_TOOLS, ...) comes from CTest.
+"""
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+BIN = os.environ.get("LAUNCHER_BIN", "")
+TOOLS = os.environ.get("LAUNCHER_TOOLS", "")
+SOURCE = os.environ.get("LAUNCHER_SOURCE", "")
+BUILD = os.environ.get("LAUNCHER_BUILD", "")
+
+
+def windows_path(unix_path):
+    """Wine maps the Unix root to drive Z:."""
+    return "Z:" + os.path.abspath(unix_path).replace("/", "\\")
+
+
+def unix_path(path):
+    out = subprocess.run(["winepath", "-u", path], capture_output=True, text=True, check=True)
+    return out.stdout.strip()
+
+
+def wine_temp_folder():
+    """The Unix path of %TEMP% inside the test prefix."""
+    out = subprocess.run(["wine", "cmd", "/c", "echo", "%TEMP%"], capture_output=True,
+                         stdin=subprocess.DEVNULL, text=True, check=True)
+    return unix_path(out.stdout.strip())
+
+
+class Run:
+    def __init__(self, completed):
+        self.code = completed.returncode
+        self.output = completed.stdout.decode("utf-8", errors="replace")
+        # Lines end in CR LF; the last one is complete or absent.
+        self.lines = self.output.split("\r\n")
+        if self.lines and self.lines[-1] == "":
+            self.lines.pop()
+
+    def __repr__(self):
+        return "exit %d, output %r" % (self.code, self.output)
+
+
+def run(program, *arguments, cwd=None, timeout=60):
+    completed = subprocess.run(["wine", program, *arguments], cwd=cwd, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=timeout)
+    return Run(completed)
+
+
+class LauncherCase(unittest.TestCase):
+    """A temp folder with a copy of `program`; settings written on demand."""
+
+    program = "service_launcher.exe"
+    folder_name = "app"
+
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="launcher-")
+        self.addCleanup(shutil.rmtree, self.root, True)
+        self.folder = os.path.join(self.root, self.folder_name)
+        os.makedirs(self.folder)
+        self.exe = self.copy_program(self.program)
+
+    def copy_program(self, name):
+        target = os.path.join(self.folder, name)
+        shutil.copyfile(os.path.join(BIN, name), target)
+        return target
+
+    def settings_path(self, program=None):
+        stem = os.path.splitext(program or self.program)[0]
+        return os.path.join(self.folder, stem + ".conf")
+
+    def write_settings(self, text, program=None):
+        with open(self.settings_path(program), "wb") as f:
+            f.write(text.encode("utf-8"))
+
+    def launch(self, *arguments, program=None):
+        exe = os.path.join(self.folder, program) if program else self.exe
+        return run(exe, *arguments, cwd=self.folder)
+
+    def win(self, *parts):
+        """Windows path of a file in the test folder."""
+        return windows_path(os.path.join(self.folder, *parts))
