@@ -13,11 +13,10 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-BUILD = os.environ["LAUNCHER_BUILD"]
-LAUNCHER = os.environ["MAC_LAUNCHER"]
-PROBE_JAR = os.environ["MAC_PROBE_JAR"]
-FAKE_JLI = os.environ["MAC_FAKE_JLI"]
-NO_JLI = os.environ["MAC_NO_JLI"]
+LAUNCHER = os.environ.get("MAC_LAUNCHER", "")
+PROBE_JAR = os.environ.get("MAC_PROBE_JAR", "")
+FAKE_JLI = os.environ.get("MAC_FAKE_JLI", "")
+NO_JLI = os.environ.get("MAC_NO_JLI", "")
 JDK17 = "/usr/lib/jvm/java-17-openjdk-amd64"
 TEMURIN25 = "/usr/lib/jvm/temurin-25-jdk-amd64"
 JLI = "lib/libjli.so"

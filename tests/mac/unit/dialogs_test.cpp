@@ -73,7 +73,11 @@ TEST(ReportFatal, QuietModes) {
                 "^MavroTest cannot start: M\n$");
     EXPECT_EXIT(fail_needs_java("", "N"), ::testing::ExitedWithCode(1),
                 "^MavroTest needs Java 21\\+: N\n$");
+    // Quiet mode absent and no osascript here (a Linux machine): the report
+    // still writes its line and ends with its code.
     unsetenv("MAVROTEST_LAUNCHER_QUIET");
+    ASSERT_FALSE(path_exists("/usr/bin/osascript"));
+    EXPECT_EXIT(report_fatal("", "T", "M", true, 78), ::testing::ExitedWithCode(78), "^T: M\n$");
     std::string text;
     ASSERT_TRUE(read_whole_file(tree.path("logs/mavrotest_launcher.log"), text));
     EXPECT_EQ(text, "say \"x\"\nM\n");
