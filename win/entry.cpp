@@ -6,8 +6,10 @@
 #include <shellapi.h>
 #include <wchar.h>
 
+#include "win/account.h"
 #include "win/console.h"
 #include "win/profile.h"
+#include "win/service_commands.h"
 #include "win/service_runtime.h"
 #include "win/text.h"
 
@@ -27,6 +29,15 @@ int run_help(wchar_t**) {
     print_usage();
     return 0;
 }
+
+int run_install(wchar_t**) { return install_service(); }
+int run_uninstall(wchar_t**) { return uninstall_service(); }
+int run_start(wchar_t**) { return start_stop_restart(false, true); }
+int run_stop(wchar_t**) { return start_stop_restart(true, false); }
+int run_restart(wchar_t**) { return start_stop_restart(true, true); }
+int run_status(wchar_t**) { return print_service_status(); }
+int run_set_user(wchar_t** parameters) { return set_service_account(parameters[0], parameters[1]); }
+int run_console(wchar_t**) { return run_console_mode(); }
 
 // One row per command word (compared ignoring case).
 //   elevated:   the first pass relaunches with administrator rights unless the
@@ -48,6 +59,14 @@ struct Command {
 };
 
 const Command commands[] = {
+    {L"install", true, true, 0, false, run_install},
+    {L"uninstall", true, true, 0, false, run_uninstall},
+    {L"start", true, true, 0, false, run_start},
+    {L"stop", true, true, 0, false, run_stop},
+    {L"restart", true, true, 0, false, run_restart},
+    {L"status", false, false, 0, false, run_status},
+    {L"set-user", true, true, 2, false, run_set_user},
+    {L"console", false, false, 0, true, run_console},
     {L"version", false, false, 0, false, run_version},
     {L"help", false, false, 0, false, run_help},
 };

@@ -1,0 +1,99 @@
+#include "win/account.h"
+
+#include <windows.h>
+#include <ntsecapi.h>
+
+#include "win/account_names.h"
+#include "win/console.h"
+#include "win/service_commands.h"
+#include "win/settings.h"
+
+// Reads the password file into `password` and deletes the file at once.
+// Every buffer that held the password is cleared before it is released.
+static bool read_password_file(const wchar_t* path, wchar_t* password) {
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        console_print(L"Can't read the password file %ls: %ls", path,
+                      system_error_text(GetLastError()));
+        return false;
+    }
+    char bytes[PASSWORD_FILE_BYTES];
+    DWORD read = 0;
+    if (!ReadFile(file, bytes, PASSWORD_FILE_BYTES - 1, &read, nullptr)) read = 0;
+    CloseHandle(file);
+    DeleteFileW(path);
+
+    // Every byte can become one UTF-16 unit; the password keeps the first 511.
+    wchar_t whole[PASSWORD_FILE_BYTES];
+    int units = MultiByteToWideChar(CP_UTF8, 0, bytes, static_cast<int>(read), whole,
+                                    PASSWORD_FILE_BYTES - 1);
+    SecureZeroMemory(bytes, sizeof bytes);
+    if (units < 0) units = 0;
+    if (units > static_cast<int>(PASSWORD_CAPACITY) - 1) units = PASSWORD_CAPACITY - 1;
+    CopyMemory(password, whole, units * sizeof(wchar_t));
+    password[units] = L'\0';
+    SecureZeroMemory(whole, sizeof whole);
+    strip_line_end(password);
+    return true;
+}
+
+static void grant_service_logon_right(const wchar_t* account) {
+    const wchar_t* name = account_lookup_name(account);
+    BYTE sid[68];
+    DWORD sid_size = sizeof sid;
+    wchar_t domain[256];
+    DWORD domain_size = 256;
+    SID_NAME_USE use;
+    if (!LookupAccountNameW(nullptr, name, sid, &sid_size, domain, &domain_size, &use)) {
+        console_print(L"Can't look up %ls to grant it \"Log on as a service\": %ls", account,
+                      system_error_text(GetLastError()));
+        return;
+    }
+    LSA_OBJECT_ATTRIBUTES attributes = {};
+    LSA_HANDLE policy = nullptr;
+    if (LsaOpenPolicy(nullptr, &attributes, POLICY_CREATE_ACCOUNT | POLICY_LOOKUP_NAMES,
+                      &policy) != 0) {
+        console_print(L"Can't open the local security policy to grant \"Log on as a service\".");
+        return;
+    }
+    wchar_t right_name[] = L"SeServiceLogonRight";
+    LSA_UNICODE_STRING right = {};
+    right.Buffer = right_name;
+    right.Length = static_cast<USHORT>(wcslen(right_name) * sizeof(wchar_t));
+    right.MaximumLength = static_cast<USHORT>(sizeof right_name);
+    NTSTATUS status = LsaAddAccountRights(policy, sid, &right, 1);
+    if (status == 0) {
+        console_print(L"Granted %ls \"Log on as a service\".", account);
+    } else {
+        console_print(L"Can't grant %ls \"Log on as a service\": %ls", account,
+                      system_error_text(LsaNtStatusToWinError(status)));
+    }
+    LsaClose(policy);
+}
+
+int set_service_account(const wchar_t* typed_account, const wchar_t* password_file) {
+    wchar_t password[PASSWORD_CAPACITY];
+    if (!read_password_file(password_file, password)) return 1;
+
+    wchar_t account[ACCOUNT_CAPACITY];
+    service_account_name(typed_account, account);
+    int result = 1;
+    OpenedService opened = open_service(SERVICE_CHANGE_CONFIG);
+    if (opened.service != nullptr) {
+        if (ChangeServiceConfigW(opened.service, SERVICE_NO_CHANGE, SERVICE_NO_CHANGE,
+                                 SERVICE_NO_CHANGE, nullptr, nullptr, nullptr, nullptr, account,
+                                 password, nullptr)) {
+            SecureZeroMemory(password, sizeof password);
+            console_print(L"%ls now runs as %ls.", settings.service_name, account);
+            result = 0;
+            grant_service_logon_right(account);
+        } else {
+            console_print(L"Can't set the account for %ls: %ls", settings.service_name,
+                          system_error_text(GetLastError()));
+        }
+        close_service(&opened);
+    }
+    SecureZeroMemory(password, sizeof password);
+    return result;
+}

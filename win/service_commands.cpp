@@ -1,0 +1,230 @@
+#include "win/service_commands.h"
+
+#include "win/console.h"
+#include "win/entry.h"
+#include "win/settings.h"
+
+const wchar_t* service_state_name(DWORD state) {
+    switch (state) {
+    case SERVICE_STOPPED:
+        return L"stopped";
+    case SERVICE_START_PENDING:
+        return L"starting";
+    case SERVICE_STOP_PENDING:
+        return L"stopping";
+    case SERVICE_RUNNING:
+        return L"running";
+    default:
+        return L"pending";
+    }
+}
+
+OpenedService open_service(DWORD access) {
+    OpenedService opened = {};
+    opened.manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+    if (opened.manager == nullptr) {
+        opened.error = GetLastError();
+        console_print(L"Can't open the service manager: %ls", system_error_text(opened.error));
+        return opened;
+    }
+    opened.service = OpenServiceW(opened.manager, settings.service_name, access);
+    if (opened.service == nullptr) {
+        opened.error = GetLastError();
+        if (opened.error == ERROR_SERVICE_DOES_NOT_EXIST) {
+            console_print(L"%ls is not installed.", settings.service_name);
+        } else {
+            console_print(L"Can't open %ls: %ls", settings.service_name,
+                          system_error_text(opened.error));
+        }
+        CloseServiceHandle(opened.manager);
+        opened.manager = nullptr;
+    }
+    return opened;
+}
+
+void close_service(OpenedService* opened) {
+    if (opened->service != nullptr) CloseServiceHandle(opened->service);
+    if (opened->manager != nullptr) CloseServiceHandle(opened->manager);
+    opened->service = nullptr;
+    opened->manager = nullptr;
+}
+
+static bool query_status(SC_HANDLE service, SERVICE_STATUS_PROCESS* status) {
+    DWORD needed = 0;
+    return QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(status),
+                                sizeof *status, &needed) != 0;
+}
+
+SERVICE_STATUS_PROCESS wait_while_state(SC_HANDLE service, DWORD state) {
+    SERVICE_STATUS_PROCESS status = {};
+    ULONGLONG first = GetTickCount64();
+    while (query_status(service, &status) && status.dwCurrentState == state &&
+           GetTickCount64() - first < STATE_WAIT_LIMIT_MS) {
+        Sleep(STATE_POLL_MS);
+    }
+    return status;
+}
+
+int stop_service_and_wait(SC_HANDLE service) {
+    SERVICE_STATUS ignored;
+    if (!ControlService(service, SERVICE_CONTROL_STOP, &ignored)) {
+        DWORD error = GetLastError();
+        if (error == ERROR_SERVICE_NOT_ACTIVE) {
+            console_print(L"%ls is not running.", settings.service_name);
+            return 0;
+        }
+        // A service in a pending state refuses controls; wait for it below.
+        if (error != ERROR_SERVICE_CANNOT_ACCEPT_CTRL) {
+            console_print(L"Can't stop %ls: %ls", settings.service_name, system_error_text(error));
+            return 1;
+        }
+    }
+    console_print(L"Stopping %ls...", settings.service_name);
+    SERVICE_STATUS_PROCESS status = wait_while_state(service, SERVICE_STOP_PENDING);
+    if (status.dwCurrentState == SERVICE_STOPPED) {
+        console_print(L"%ls stopped.", settings.service_name);
+        return 0;
+    }
+    console_print(L"%ls is still %ls.", settings.service_name,
+                  service_state_name(status.dwCurrentState));
+    return 1;
+}
+
+// The description, recovery actions and pre-shutdown time of the service.
+// Results are not checked: Wine, for one, refuses the failure-actions flag.
+static void configure_recovery(SC_HANDLE service) {
+    SERVICE_DESCRIPTIONW description = {settings.description};
+    ChangeServiceConfig2W(service, SERVICE_CONFIG_DESCRIPTION, &description);
+
+    SC_ACTION actions[3];
+    for (SC_ACTION& action : actions) action = {SC_ACTION_RESTART, 60000};
+    SERVICE_FAILURE_ACTIONSW failure_actions = {};
+    failure_actions.dwResetPeriod = 86400;
+    failure_actions.cActions = 3;
+    failure_actions.lpsaActions = actions;
+    ChangeServiceConfig2W(service, SERVICE_CONFIG_FAILURE_ACTIONS, &failure_actions);
+
+    // Also on a stop with a non-zero exit code: that is how a Java that gave up
+    // or could not start ends the service.
+    SERVICE_FAILURE_ACTIONS_FLAG flag = {TRUE};
+    ChangeServiceConfig2W(service, SERVICE_CONFIG_FAILURE_ACTIONS_FLAG, &flag);
+
+    SERVICE_PRESHUTDOWN_INFO preshutdown = {600000};
+    ChangeServiceConfig2W(service, SERVICE_CONFIG_PRESHUTDOWN_INFO, &preshutdown);
+}
+
+int install_service() {
+    wchar_t binary_path[SERVICE_BINARY_PATH_CAPACITY] = L"";
+    append_quoted_argument(binary_path, SERVICE_BINARY_PATH_CAPACITY,
+                           program_paths.executable_path);
+
+    SC_HANDLE manager =
+        OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_CREATE_SERVICE);
+    if (manager == nullptr) {
+        console_print(L"Can't open the service manager: %ls", system_error_text(GetLastError()));
+        return 1;
+    }
+    SC_HANDLE service = CreateServiceW(
+        manager, settings.service_name, settings.display_name, SERVICE_ALL_ACCESS,
+        SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL, binary_path, nullptr,
+        nullptr, nullptr, nullptr, nullptr);
+    if (service != nullptr) {
+        console_print(L"%ls installed: %ls", settings.service_name, binary_path);
+    } else {
+        DWORD error = GetLastError();
+        if (error != ERROR_SERVICE_EXISTS) {
+            console_print(L"Can't install %ls: %ls", settings.service_name,
+                          system_error_text(error));
+            CloseServiceHandle(manager);
+            return 1;
+        }
+        // An update keeps the account: set-user may have changed it.
+        service = OpenServiceW(manager, settings.service_name, SERVICE_ALL_ACCESS);
+        if (service == nullptr ||
+            !ChangeServiceConfigW(service, SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START,
+                                  SERVICE_ERROR_NORMAL, binary_path, nullptr, nullptr, nullptr,
+                                  nullptr, nullptr, settings.display_name)) {
+            console_print(L"Can't update %ls: %ls", settings.service_name,
+                          system_error_text(GetLastError()));
+            if (service != nullptr) CloseServiceHandle(service);
+            CloseServiceHandle(manager);
+            return 1;
+        }
+        console_print(L"%ls was already installed; updated it: %ls", settings.service_name,
+                      binary_path);
+    }
+    configure_recovery(service);
+    CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+    return 0;
+}
+
+int uninstall_service() {
+    OpenedService opened = open_service(DELETE | SERVICE_STOP | SERVICE_QUERY_STATUS);
+    if (opened.service == nullptr) return opened.error == ERROR_SERVICE_DOES_NOT_EXIST ? 0 : 1;
+    SERVICE_STATUS_PROCESS status;
+    if (query_status(opened.service, &status) && status.dwCurrentState != SERVICE_STOPPED) {
+        stop_service_and_wait(opened.service);
+    }
+    int result = 0;
+    if (DeleteService(opened.service)) {
+        console_print(L"%ls removed.", settings.service_name);
+    } else {
+        console_print(L"Can't remove %ls: %ls", settings.service_name,
+                      system_error_text(GetLastError()));
+        result = 1;
+    }
+    close_service(&opened);
+    return result;
+}
+
+static int start_and_wait(SC_HANDLE service) {
+    if (!StartServiceW(service, 0, nullptr)) {
+        DWORD error = GetLastError();
+        if (error == ERROR_SERVICE_ALREADY_RUNNING) {
+            console_print(L"%ls is already running.", settings.service_name);
+            return 0;
+        }
+        console_print(L"Can't start %ls: %ls", settings.service_name, system_error_text(error));
+        return 1;
+    }
+    SERVICE_STATUS_PROCESS status = wait_while_state(service, SERVICE_START_PENDING);
+    if (status.dwCurrentState == SERVICE_RUNNING) {
+        console_print(L"%ls started (pid %lu).", settings.service_name, status.dwProcessId);
+        return 0;
+    }
+    console_print(L"%ls did not start (%ls); see %ls", settings.service_name,
+                  service_state_name(status.dwCurrentState), settings.log_file);
+    return 1;
+}
+
+int start_stop_restart(bool stop_first, bool start_after) {
+    OpenedService opened = open_service(SERVICE_START | SERVICE_STOP | SERVICE_QUERY_STATUS);
+    if (opened.service == nullptr) return opened.error == ERROR_SERVICE_DOES_NOT_EXIST ? 3 : 1;
+    int result = 0;
+    if (stop_first) result = stop_service_and_wait(opened.service);
+    if (start_after && result == 0) result = start_and_wait(opened.service);
+    close_service(&opened);
+    return result;
+}
+
+int print_service_status() {
+    if (settings.service_name[0] == L'\0') return 3;
+    OpenedService opened = open_service(SERVICE_QUERY_STATUS);
+    if (opened.service == nullptr) return opened.error == ERROR_SERVICE_DOES_NOT_EXIST ? 3 : 1;
+    SERVICE_STATUS_PROCESS status;
+    if (query_status(opened.service, &status)) {
+        if (status.dwCurrentState == SERVICE_RUNNING) {
+            console_print(L"%ls is running (pid %lu).", settings.service_name, status.dwProcessId);
+        } else if (status.dwCurrentState == SERVICE_STOPPED &&
+                   status.dwWin32ExitCode == ERROR_SERVICE_SPECIFIC_ERROR) {
+            console_print(L"%ls is stopped (last Java exit code %lu).", settings.service_name,
+                          status.dwServiceSpecificExitCode);
+        } else {
+            console_print(L"%ls is %ls.", settings.service_name,
+                          service_state_name(status.dwCurrentState));
+        }
+    }
+    close_service(&opened);
+    return 0;
+}

@@ -1,0 +1,39 @@
+#include "win/service_status.h"
+
+#include "win/restart_policy.h"
+
+void fill_service_status(SERVICE_STATUS* status, DWORD state, DWORD win32_exit_code,
+                         DWORD service_exit_code, DWORD wait_hint_ms, uint32_t* checkpoint_counter) {
+    status->dwServiceType = SERVICE_WIN32_OWN_PROCESS;
+    status->dwCurrentState = state;
+    // Controls only while Java runs: before that a stop could not reach a
+    // Java that does not exist yet, and provisioning must not be cut off.
+    status->dwControlsAccepted =
+        state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_PRESHUTDOWN : 0;
+    status->dwWin32ExitCode = win32_exit_code;
+    status->dwServiceSpecificExitCode = service_exit_code;
+    status->dwWaitHint = wait_hint_ms;
+    if (state == SERVICE_RUNNING || state == SERVICE_STOPPED) {
+        status->dwCheckPoint = 0;
+    } else {
+        status->dwCheckPoint = (*checkpoint_counter)++;
+    }
+}
+
+ServiceExitStatus service_exit_status(DWORD supervisor_result) {
+    if (supervisor_result == 0 || supervisor_result == JAVA_EXIT_FIPS) return {NO_ERROR, 0};
+    return {ERROR_SERVICE_SPECIFIC_ERROR, supervisor_result};
+}
+
+ServiceControlAction service_control_action(DWORD control) {
+    switch (control) {
+    case SERVICE_CONTROL_INTERROGATE:
+        return CONTROL_ANSWER;
+    case SERVICE_CONTROL_STOP:
+    case SERVICE_CONTROL_SHUTDOWN:
+    case SERVICE_CONTROL_PRESHUTDOWN:
+        return CONTROL_STOP;
+    default:
+        return CONTROL_REFUSE;
+    }
+}

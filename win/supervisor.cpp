@@ -1,0 +1,226 @@
+#include "win/supervisor.h"
+
+#include <string.h>
+
+#include "provisioning/command_line.h"
+#include "win/console.h"
+#include "win/entry.h"
+#include "win/fips_message.h"
+#include "win/log.h"
+#include "win/output_pump.h"
+#include "win/profile.h"
+#include "win/restart_policy.h"
+#include "win/service_runtime.h"
+#include "win/service_status.h"
+#include "win/settings.h"
+
+static wchar_t java_command_line[JAVA_COMMAND_LINE_CAPACITY];
+
+// Java is killed with the launcher however the launcher ends: the job's last
+// handle closes with the process. What Java starts itself breaks away.
+static HANDLE create_lifetime_job() {
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    if (job == nullptr) return nullptr;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+    limits.BasicLimitInformation.LimitFlags =
+        JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK;
+    if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+        CloseHandle(job);
+        return nullptr;
+    }
+    return job;
+}
+
+static void log_settings_notes() {
+    wchar_t* note = settings.settings_notes;
+    while (*note != L'\0') {
+        wchar_t* end = wcschr(note, L'\n');
+        if (end != nullptr) *end = L'\0';
+        log_line(L"%ls (%ls)", note, program_paths.settings_path);
+        if (end == nullptr) break;
+        note = end + 1;
+    }
+    settings.settings_notes[0] = L'\0';
+}
+
+DWORD finish_java_run(JavaRun* run) {
+    DWORD exit_code = 1;
+    GetExitCodeProcess(run->process, &exit_code);
+    if (run->stdin_writer != nullptr) CloseHandle(run->stdin_writer);
+    if (run->pump_thread != nullptr) {
+        // A process that Java started may have inherited the pipe and keep it
+        // open long after Java: then the pump's read is cut off.
+        if (WaitForSingleObject(run->pump_thread, 2000) == WAIT_TIMEOUT) {
+            CancelSynchronousIo(run->pump_thread);
+            WaitForSingleObject(run->pump_thread, 2000);
+        }
+        CloseHandle(run->pump_thread);
+    }
+    CloseHandle(run->output_reader);
+    CloseHandle(run->process);
+    *run = JavaRun{};
+    delete_launcher_jar_copy();
+    return exit_code;
+}
+
+enum StartOutcome {
+    START_FAILED,    // nothing runs; the supervisor returns 1
+    STOPPED,         // a stop was requested and Java is gone
+    ENDED_BY_ITSELF  // Java ended; its exit code decides
+};
+
+static StartOutcome start_java(HANDLE job, JavaRun* run) {
+    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+    HANDLE stdin_reader = nullptr, stdin_writer = nullptr;
+    HANDLE output_reader = nullptr, output_writer = nullptr;
+    if (!CreatePipe(&stdin_reader, &stdin_writer, &inheritable, 0)) {
+        log_line(L"Can't create pipes for Java: %ls", system_error_text(GetLastError()));
+        delete_launcher_jar_copy();
+        return START_FAILED;
+    }
+    if (!CreatePipe(&output_reader, &output_writer, &inheritable, 0)) {
+        log_line(L"Can't create pipes for Java: %ls", system_error_text(GetLastError()));
+        CloseHandle(stdin_reader);
+        CloseHandle(stdin_writer);
+        delete_launcher_jar_copy();
+        return START_FAILED;
+    }
+    SetHandleInformation(stdin_writer, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(output_reader, HANDLE_FLAG_INHERIT, 0);
+
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = stdin_reader;
+    startup.hStdOutput = output_writer;
+    startup.hStdError = output_writer;
+
+    log_line(L"Starting Java in %ls: %ls", settings.working_dir, java_command_line);
+    PROCESS_INFORMATION process = {};
+    BOOL created = CreateProcessW(
+        nullptr, java_command_line, nullptr, nullptr, TRUE,
+        CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED, nullptr,
+        settings.working_dir, &startup, &process);
+    DWORD error = GetLastError();
+    CloseHandle(stdin_reader);
+    CloseHandle(output_writer);
+    if (!created) {
+        log_line(L"Can't start Java: %ls", system_error_text(error));
+        CloseHandle(stdin_writer);
+        CloseHandle(output_reader);
+        delete_launcher_jar_copy();
+        return START_FAILED;
+    }
+    if (job != nullptr && !AssignProcessToJobObject(job, process.hProcess)) {
+        log_line(L"Can't tie Java to the launcher's lifetime: %ls",
+                 system_error_text(GetLastError()));
+    }
+    ResumeThread(process.hThread);
+    CloseHandle(process.hThread);
+
+    run->process = process.hProcess;
+    run->process_id = process.dwProcessId;
+    run->stdin_writer = stdin_writer;
+    run->output_reader = output_reader;
+    fips_reason[0] = '\0';
+    run->pump_thread = CreateThread(nullptr, 0, output_pump, output_reader, 0, nullptr);
+    if (run->pump_thread == nullptr) {
+        log_line(L"Can't read Java's output: %ls", system_error_text(GetLastError()));
+    }
+    log_line(L"Java started, pid %lu", run->process_id);
+    report_service_status(SERVICE_RUNNING, 0, 0, 0);
+
+    HANDLE ends[2] = {run->process, stop_event};
+    // The process comes first: when both are signalled, its end wins.
+    if (WaitForMultipleObjects(2, ends, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) {
+        return ENDED_BY_ITSELF;
+    }
+
+    LONG seconds = InterlockedCompareExchange(&current_stop_timeout, 0, 0);
+    log_line(L"Stop requested: closing Java's input so it shuts down (allowing %ld seconds)",
+             seconds);
+    CloseHandle(run->stdin_writer);
+    run->stdin_writer = nullptr;
+    ULONGLONG asked_at = GetTickCount64();
+    while (WaitForSingleObject(run->process, STOP_POLL_MS) == WAIT_TIMEOUT) {
+        if (stop_timeout_passed(GetTickCount64() - asked_at, seconds)) {
+            log_line(L"Java did not stop within %ld seconds; killing it", seconds);
+            TerminateProcess(run->process, 1);
+            WaitForSingleObject(run->process, KILL_WAIT_MS);
+            break;
+        }
+        report_service_status(SERVICE_STOP_PENDING, 0, 0, STOP_PENDING_WAIT_HINT_MS);
+    }
+    DWORD exit_code = finish_java_run(run);
+    log_line(L"Java stopped, exit code %lu", exit_code);
+    return STOPPED;
+}
+
+static DWORD report_fips_failure() {
+    bool service = running_as_service();
+    static wchar_t message[FIPS_MESSAGE_CAPACITY];
+    fips_failure_message(service ? L"start the service again" : L"run it again", message);
+    log_line(L"%ls", message);
+    if (service) {
+        const wchar_t* source =
+            settings.service_name[0] != L'\0' ? settings.service_name : profile.product;
+        HANDLE event_log = RegisterEventSourceW(nullptr, source);
+        if (event_log != nullptr) {
+            const wchar_t* strings[1] = {message};
+            ReportEventW(event_log, EVENTLOG_ERROR_TYPE, 0, JAVA_EXIT_FIPS, nullptr, 1, 0, strings,
+                         nullptr);
+            DeregisterEventSource(event_log);
+        }
+    }
+    return JAVA_EXIT_FIPS;
+}
+
+DWORD supervise_java() {
+    ExitTimes exit_times;
+    clear_exit_times(&exit_times);
+    HANDLE job = create_lifetime_job();  // lives as long as the process
+
+    for (;;) {
+        load_settings();
+        log_settings_notes();
+        prepare_java_command(false, java_command_line);
+
+        JavaRun run = {};
+        StartOutcome outcome = start_java(job, &run);
+        if (outcome == START_FAILED) return 1;
+        if (outcome == STOPPED) return 0;
+
+        DWORD exit_code = finish_java_run(&run);
+        switch (java_exit_action(exit_code)) {
+        case JAVA_EXIT_STOP_FOR_GOOD:
+            log_line(L"Java exited normally (code 0); stopping");
+            return 0;
+        case JAVA_EXIT_START_AGAIN:
+            log_line(L"Java asked for a restart (exit code %d); starting it again",
+                     static_cast<int>(JAVA_EXIT_RESTART));
+            continue;
+        case JAVA_EXIT_FIPS_FAILURE:
+            return report_fips_failure();
+        case JAVA_EXIT_UNEXPECTED:
+            break;
+        }
+
+        int recent = record_unexpected_exit(&exit_times, GetTickCount64());
+        log_line(L"Java exited unexpectedly with code %lu (0x%08lX)", exit_code, exit_code);
+        if (recent >= RESTART_LIMIT) {
+            log_line(L"Java exited unexpectedly %d times in %d minutes; giving up. Windows "
+                     L"restarts the service per its recovery settings.",
+                     RESTART_LIMIT, static_cast<int>(RESTART_WINDOW_MS / 60000));
+            return exit_code;
+        }
+        log_line(L"Starting Java again in %d seconds (unexpected exit %d of %d allowed in %d "
+                 L"minutes)",
+                 static_cast<int>(RESTART_PAUSE_MS / 1000), recent, RESTART_LIMIT,
+                 static_cast<int>(RESTART_WINDOW_MS / 60000));
+        if (WaitForSingleObject(stop_event, RESTART_PAUSE_MS) == WAIT_OBJECT_0) {
+            log_line(L"Stop requested while waiting; not starting Java again");
+            return 0;
+        }
+        advance_exit_slot(&exit_times);
+    }
+}
