@@ -47,6 +47,15 @@ int spawn(const std::string& program, const std::vector<std::string>& args, Spaw
                        environ);
 }
 
+// Both ends close on exec: the tool gets its end through dup2 only, so that
+// no copy keeps a pipe open past the tool's own end.
+bool make_pipe(int fds[2]) {
+    if (pipe(fds) != 0) return false;
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+    return true;
+}
+
 int wait_for(pid_t pid) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
@@ -99,18 +108,16 @@ ToolResult run_tool_capture(const std::string& program, const std::vector<std::s
     ToolResult result;
     int out_pipe[2];
     int err_pipe[2];
-    if (pipe(out_pipe) != 0) {
+    if (!make_pipe(out_pipe)) {
         result.start_error = errno;
         return result;
     }
-    if (pipe(err_pipe) != 0) {
+    if (!make_pipe(err_pipe)) {
         result.start_error = errno;
         close(out_pipe[0]);
         close(out_pipe[1]);
         return result;
     }
-    for (int fd : {out_pipe[0], err_pipe[0]})
-        fcntl(fd, F_SETFD, FD_CLOEXEC);
     pid_t pid = -1;
     int rc;
     {
@@ -154,8 +161,7 @@ BackgroundTool start_tool_background(const std::string& program,
     BackgroundTool tool;
     int in_pipe[2] = {-1, -1};
     if (input == ToolStream::pipe) {
-        if (pipe(in_pipe) != 0) return tool;
-        fcntl(in_pipe[1], F_SETFD, FD_CLOEXEC);
+        if (!make_pipe(in_pipe)) return tool;
     }
     SpawnSetup setup;
     if (input == ToolStream::null_device) setup.null_device(0, O_RDONLY);

@@ -1,11 +1,14 @@
 #include "mac/tool_runner.h"
 
 #include "mac/files.h"
+#include "mac/text.h"
 #include "temp_tree.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <set>
 #include <sys/wait.h>
 
 TEST(ToolRunner, CaptureKeepsBothStreamsWhole) {
@@ -83,4 +86,18 @@ TEST(ToolRunner, BackgroundKilledOrFed) {
         start_tool_background("/nonexistent", {}, ToolStream::pipe, ToolStream::inherit);
     EXPECT_EQ(none.pid, -1);
     EXPECT_EQ(none.input_fd, -1);
+}
+
+TEST(ToolRunner, ToolGetsNoPipeCopies) {
+    // What the tool may hold: its three streams, the folder that ls opens
+    // (3), and what this process itself passes on to every child.
+    std::set<std::string> allowed = {"0", "1", "2", "3"};
+    for (int fd = 3; fd < 1024; ++fd) {
+        int flags = fcntl(fd, F_GETFD);
+        if (flags >= 0 && !(flags & FD_CLOEXEC)) allowed.insert(std::to_string(fd));
+    }
+    ToolResult r = run_tool_capture("/bin/ls", {"/proc/self/fd"});
+    ASSERT_TRUE(tool_succeeded(r));
+    for (const std::string& fd : split_lines(r.out))
+        EXPECT_EQ(allowed.count(fd), 1u) << fd;
 }
