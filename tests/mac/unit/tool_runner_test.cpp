@@ -89,13 +89,18 @@ TEST(ToolRunner, BackgroundKilledOrFed) {
 }
 
 TEST(ToolRunner, ToolGetsNoPipeCopies) {
-    // What the tool may hold: its three streams, the folder that ls opens
-    // (3), and what this process itself passes on to every child.
-    std::set<std::string> allowed = {"0", "1", "2", "3"};
+    // What the tool may hold: its three streams, what this process passes
+    // on to every child, and the one descriptor ls opens to read the folder
+    // (the lowest free one in the tool).
+    std::set<std::string> allowed = {"0", "1", "2"};
+    int lowest_free = -1;
     for (int fd = 3; fd < 1024; ++fd) {
         int flags = fcntl(fd, F_GETFD);
-        if (flags >= 0 && !(flags & FD_CLOEXEC)) allowed.insert(std::to_string(fd));
+        bool inherited = flags >= 0 && !(flags & FD_CLOEXEC);
+        if (inherited) allowed.insert(std::to_string(fd));
+        if (!inherited && lowest_free < 0) lowest_free = fd;
     }
+    allowed.insert(std::to_string(lowest_free));
     ToolResult r = run_tool_capture("/bin/ls", {"/proc/self/fd"});
     ASSERT_TRUE(tool_succeeded(r));
     for (const std::string& fd : split_lines(r.out))
