@@ -1,5 +1,5 @@
-// Signatures made by GnuPG with throwaway keys, read by the signature reader and checked with
-// libcrypto's RSA verification over the digest input that the reader gives.
+// Signatures made by GnuPG and by libcrypto with throwaway keys, read by the signature reader and
+// checked with libcrypto's RSA verification over the digest input that the reader gives.
 #include "common/openpgp_signature.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/param_build.h>
+#include <openssl/rsa.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -262,6 +263,78 @@ TEST_F(GpgSignatures, ExpiryIsReadFromTheHashedArea) {
                                     static_cast<uint64_t>(std::time(nullptr)), out.get(), &reason));
     EXPECT_EQ(out->check.expiration_time, 86400u);
     EXPECT_LE(out->check.creation_time, static_cast<uint64_t>(std::time(nullptr)));
+}
+
+// A version 4 signature packet over document, signed with key: SHA-256, a creation time, the
+// value as an MPI of its exact bit length.
+struct HandSigned {
+    std::string packet;
+    Bytes value; // 256 bytes as libcrypto made it
+    unsigned bits;
+};
+
+HandSigned sign_by_hand(EVP_PKEY* key, const std::string& document, uint32_t created) {
+    Bytes body{4, 0x00, 1, 8, 0, 6, 5, 2};
+    for (int shift = 24; shift >= 0; shift -= 8)
+        body.push_back(uint8_t(created >> shift));
+    const uint32_t hashed_end = static_cast<uint32_t>(body.size());
+    Bytes trailer{0x04, 0xFF, 0, 0, 0, uint8_t(hashed_end)};
+
+    HandSigned out;
+    out.value.assign(256, 0);
+    size_t value_nbytes = out.value.size();
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    EVP_DigestSignInit(context, nullptr, EVP_sha256(), nullptr, key);
+    EVP_DigestSignUpdate(context, document.data(), document.size());
+    EVP_DigestSignUpdate(context, body.data(), body.size());
+    EVP_DigestSignUpdate(context, trailer.data(), trailer.size());
+    EVP_DigestSignFinal(context, out.value.data(), &value_nbytes);
+    EVP_MD_CTX_free(context);
+
+    size_t skip = 0;
+    while (skip < out.value.size() && out.value[skip] == 0)
+        skip++;
+    out.bits = static_cast<unsigned>(8 * (out.value.size() - skip));
+    for (uint8_t top = 0x80; skip < out.value.size() && !(out.value[skip] & top); top >>= 1)
+        out.bits--;
+    body.insert(body.end(), {0, 0, 0x12, 0x34, uint8_t(out.bits >> 8), uint8_t(out.bits)});
+    body.insert(body.end(), out.value.begin() + static_cast<long>(skip), out.value.end());
+    const size_t n = body.size(); // two length bytes: from 192 to 8383
+    out.packet = {char(0xC2), char((n - 192) / 256 + 192), char((n - 192) % 256)};
+    out.packet.append(body.begin(), body.end());
+    return out;
+}
+
+TEST(HandSignedPackets, ShortSignatureValuesAreRightAligned) {
+    EVP_PKEY* key = EVP_RSA_gen(2048);
+    ASSERT_NE(key, nullptr);
+    const std::string document = "the archive";
+    // Signature values are spread evenly below the modulus: search creation times for one of
+    // 2047 bits and one of exactly 2040 bits (one zero byte in front).
+    for (unsigned wanted : {2047u, 2040u}) {
+        SCOPED_TRACE(wanted);
+        HandSigned made;
+        for (uint32_t created = 1; created < 20000; created++) {
+            made = sign_by_hand(key, document, created);
+            if (made.bits == wanted) break;
+        }
+        ASSERT_EQ(made.bits, wanted);
+        ASSERT_EQ(made.packet.size(), 3 + 12 + 6 + (wanted + 7) / 8);
+        SignatureCheck check;
+        SignatureReason reason;
+        ASSERT_TRUE(
+            read_signature_packet(bytes_of(made.packet), made.packet.size(), 0, &check, &reason));
+        EXPECT_EQ(Bytes(check.signature, check.signature + 256), made.value);
+
+        EVP_MD_CTX* context = EVP_MD_CTX_new();
+        EVP_DigestVerifyInit(context, nullptr, EVP_sha256(), nullptr, key);
+        EVP_DigestVerifyUpdate(context, document.data(), document.size());
+        EVP_DigestVerifyUpdate(context, check.hashed_part, check.hashed_part_nbytes);
+        EVP_DigestVerifyUpdate(context, check.hash_trailer, sizeof check.hash_trailer);
+        EXPECT_EQ(EVP_DigestVerifyFinal(context, check.signature, 256), 1);
+        EVP_MD_CTX_free(context);
+    }
+    EVP_PKEY_free(key);
 }
 
 } // namespace
