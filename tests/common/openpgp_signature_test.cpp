@@ -429,8 +429,18 @@ TEST(OpenPgpSignature, FileIsUnwrappedThenRead) {
             EXPECT_EQ(Bytes(out->packet, out->packet + out->packet_nbytes), packet);
             EXPECT_EQ(out->check.hashed_part, out->packet + 3);
         }
+        // Bytes after the packet count toward the file size only.
+        std::string largest(packet.begin(), packet.end());
+        largest.resize(kSignatureFileMaxBytes, '\0');
         auto out = std::make_unique<SignatureFile>();
         SignatureReason reason;
+        EXPECT_TRUE(read_signature_file(reinterpret_cast<const uint8_t*>(largest.data()),
+                                        largest.size(), rules, 0, out.get(), &reason));
+        largest += '\0';
+        EXPECT_FALSE(read_signature_file(reinterpret_cast<const uint8_t*>(largest.data()),
+                                         largest.size(), rules, 0, out.get(), &reason));
+        EXPECT_EQ(reason.refusal, SignatureRefusal::file_too_large);
+
         std::string html = "<html>not found</html>";
         EXPECT_FALSE(read_signature_file(reinterpret_cast<const uint8_t*>(html.data()), html.size(),
                                          rules, 0, out.get(), &reason));
