@@ -51,20 +51,33 @@ commands = {
     "mac_launcher": [launcher],
     "mac_launcher, no JVM": [f"{work}/nojvm/MavroTest.app/Contents/MacOS/MavroTest"],
 }
-times = {name: [] for name in commands}
+
+def run(command):
+    """Wall time and CPU time (user + system) of one run, in seconds."""
+    start = time.perf_counter()
+    child = subprocess.Popen(command)
+    _, status, usage = os.wait4(child.pid, 0)
+    wall = time.perf_counter() - start
+    if status != 0:
+        sys.exit(f"{command[0]} failed")
+    return wall, usage.ru_utime + usage.ru_stime
+
+wall = {name: [] for name in commands}
+cpu = {name: [] for name in commands}
 for _ in range(3):
     for command in commands.values():
-        subprocess.run(command, check=True)
+        run(command)
 for _ in range(runs):
     for name, command in commands.items():
-        start = time.perf_counter()
-        subprocess.run(command, check=True)
-        times[name].append(time.perf_counter() - start)
-median = {name: statistics.median(t) * 1000 for name, t in times.items()}
-for name, ms in median.items():
-    print(f"median {name + ':':38} {ms:7.1f} ms")
-ours = median["mac_launcher"]
-for name in ("java -jar", "java, the launcher's options, -jar"):
-    print(f"mac_launcher / {name + ':':38} {ours / median[name]:.3f} "
-          f"({(ours / median[name] - 1) * 100:+.1f} %)")
+        w, c = run(command)
+        wall[name].append(w)
+        cpu[name].append(c)
+for label, table in (("wall", wall), ("cpu", cpu)):
+    median = {name: statistics.median(t) * 1000 for name, t in table.items()}
+    for name, ms in median.items():
+        print(f"{label} median {name + ':':38} {ms:7.1f} ms")
+    ours = median["mac_launcher"]
+    for name in ("java -jar", "java, the launcher's options, -jar"):
+        print(f"{label} mac_launcher / {name + ':':34} {ours / median[name]:.3f} "
+              f"({(ours / median[name] - 1) * 100:+.1f} %)")
 PY
