@@ -5,6 +5,7 @@ the doubles of osascript, open, xattr (/usr/bin) and java_home
 (/usr/libexec) sit at their absolute paths on overlay mounts; the machine's
 own /usr/bin stays untouched. App layouts are made in temporary folders.
 """
+import atexit
 import json
 import os
 import shutil
@@ -35,6 +36,14 @@ def _enter_namespace():
 
 def _mount_doubles():
     scratch = tempfile.mkdtemp(prefix="mac_bed_")
+    mounted = []
+
+    def unmount():
+        for target in reversed(mounted):
+            subprocess.run(["umount", target], check=False)
+        shutil.rmtree(scratch, ignore_errors=True)
+
+    atexit.register(unmount)
     for target, names in (("/usr/bin", ["osascript", "open", "xattr"]),
                           ("/usr/libexec", ["java_home"])):
         upper = os.path.join(scratch, target.strip("/").replace("/", "_"))
@@ -47,6 +56,7 @@ def _mount_doubles():
         subprocess.run(["mount", "-t", "overlay", "overlay", "-o",
                         f"lowerdir={target},upperdir={upper},workdir={work}", target],
                        check=True)
+        mounted.append(target)
 
 
 _enter_namespace()
