@@ -1,0 +1,238 @@
+// The GET on WinHTTP. Sections: the scheme rule and URL splitting, the
+// handles of one GET, the transfer loop, the memory mode.
+#include "provisioning/https_client.h"
+
+#include <stdarg.h>
+#include <stdlib.h>
+#include <string.h>
+#include <wchar.h>
+#include <winhttp.h>
+
+#include "win/console.h"
+#include "win/service_runtime.h"
+
+HttpTimeouts http_timeouts = {30000, 30000, 60000, 120000};
+
+namespace {
+
+void set_error(wchar_t* error, const wchar_t* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    _vsnwprintf(error, HTTP_ERROR_CAPACITY - 1, format, arguments);
+    va_end(arguments);
+    error[HTTP_ERROR_CAPACITY - 1] = 0;
+}
+
+struct SplitUrl {
+    bool secure;
+    INTERNET_PORT port;
+    wchar_t host[HTTP_HOST_CAPACITY];
+    wchar_t path[HTTP_PATH_CAPACITY]; // path with the query appended
+};
+
+// Splits without escaping or unescaping. False when WinHTTP cannot split the
+// URL, or when its host or its path and query do not fit their buffers.
+bool split_url(const wchar_t* url, SplitUrl* out) {
+    URL_COMPONENTS parts;
+    memset(&parts, 0, sizeof parts);
+    parts.dwStructSize = sizeof parts;
+    // Lengths of -1 ask for pointers into the URL instead of copies.
+    parts.dwSchemeLength = (DWORD)-1;
+    parts.dwHostNameLength = (DWORD)-1;
+    parts.dwUrlPathLength = (DWORD)-1;
+    parts.dwExtraInfoLength = (DWORD)-1;
+    if (!WinHttpCrackUrl(url, 0, 0, &parts)) return false;
+    if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS)
+        return false;
+    if (parts.dwHostNameLength == 0 || parts.dwHostNameLength >= HTTP_HOST_CAPACITY) return false;
+    DWORD path_length = parts.dwUrlPathLength + parts.dwExtraInfoLength;
+    if (path_length >= HTTP_PATH_CAPACITY) return false;
+    out->secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
+    out->port = parts.nPort;
+    wmemcpy(out->host, parts.lpszHostName, parts.dwHostNameLength);
+    out->host[parts.dwHostNameLength] = 0;
+    if (parts.dwUrlPathLength > 0) wmemcpy(out->path, parts.lpszUrlPath, parts.dwUrlPathLength);
+    if (parts.dwExtraInfoLength > 0)
+        wmemcpy(out->path + parts.dwUrlPathLength, parts.lpszExtraInfo, parts.dwExtraInfoLength);
+    out->path[path_length] = 0;
+    return true;
+}
+
+bool is_loopback_name(const wchar_t* host) {
+    return _wcsicmp(host, L"127.0.0.1") == 0 || _wcsicmp(host, L"localhost") == 0;
+}
+
+struct GetHandles {
+    HINTERNET session = nullptr;
+    HINTERNET connection = nullptr;
+    HINTERNET request = nullptr;
+};
+
+void close_handles(GetHandles* handles) {
+    if (handles->request) WinHttpCloseHandle(handles->request);
+    if (handles->connection) WinHttpCloseHandle(handles->connection);
+    if (handles->session) WinHttpCloseHandle(handles->session);
+}
+
+// Appends one piece to a memory answer. False with no text when memory ran out.
+bool append_to_memory(HttpSink* sink, const char* piece, DWORD piece_nbytes, const wchar_t* url,
+                      wchar_t* error) {
+    uint32_t capacity = http_memory_capacity_for(sink->length, sink->capacity, piece_nbytes);
+    if (capacity == 0) {
+        set_error(error, L"%ls answered too much", url);
+        return false;
+    }
+    if (capacity != sink->capacity) {
+        char* grown = (char*)realloc(sink->buffer, capacity);
+        if (!grown) return false;
+        sink->buffer = grown;
+        sink->capacity = capacity;
+    }
+    memcpy(sink->buffer + sink->length, piece, piece_nbytes);
+    sink->length += piece_nbytes;
+    sink->buffer[sink->length] = 0;
+    return true;
+}
+
+bool transfer(HINTERNET request, HttpSink* sink, const wchar_t* url, wchar_t* error) {
+    // GETs run only on the thread that prepares the Java start.
+    static char piece[HTTP_READ_PIECE_NBYTES];
+    ULONGLONG last_keep_alive = GetTickCount64();
+    for (;;) {
+        // Application profile: the downloading stage of the progress window
+        // (file mode, every 150 ms) or the window's message pump joins here.
+        DWORD available = 0;
+        if (!WinHttpQueryDataAvailable(request, &available)) {
+            set_error(error, L"the download of %ls broke off: %ls", url,
+                      system_error_text(GetLastError()));
+            return false;
+        }
+        if (available == 0) break;
+        DWORD wanted = available < HTTP_READ_PIECE_NBYTES ? available : HTTP_READ_PIECE_NBYTES;
+        DWORD got = 0;
+        if (!WinHttpReadData(request, piece, wanted, &got)) {
+            set_error(error, L"the download of %ls broke off: %ls", url,
+                      system_error_text(GetLastError()));
+            return false;
+        }
+        if (got == 0) {
+            set_error(error, L"the download of %ls broke off: %ls", url,
+                      system_error_text(ERROR_WINHTTP_CONNECTION_ERROR));
+            return false;
+        }
+        sink->received += got;
+        // A hash that refuses a piece fails when it is finished; the caller
+        // checks that.
+        if (sink->hash) BCryptHashData(sink->hash, (PUCHAR)piece, got, 0);
+        if (sink->file) {
+            DWORD written = 0;
+            if (!WriteFile(sink->file, piece, got, &written, nullptr) || written != got) {
+                DWORD code = GetLastError();
+                set_error(error, L"can't write the download: %ls",
+                          system_error_text(code ? code : ERROR_DISK_FULL));
+                return false;
+            }
+        } else if (!append_to_memory(sink, piece, got, url, error)) {
+            return false;
+        }
+        ULONGLONG now = GetTickCount64();
+        if (now - last_keep_alive > HTTP_KEEP_ALIVE_MS) {
+            report_start_pending();
+            last_keep_alive = now;
+        }
+    }
+    // WinHTTP ends a body that the server cut short like a complete one; the
+    // length the server announced tells the two apart.
+    if (sink->expected != 0 && sink->received != sink->expected) {
+        set_error(error, L"the download of %ls broke off: %ls", url,
+                  system_error_text(ERROR_WINHTTP_CONNECTION_ERROR));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+uint32_t http_memory_capacity_for(uint32_t length, uint32_t capacity, uint32_t piece_nbytes) {
+    uint64_t need = (uint64_t)length + piece_nbytes + 1;
+    if (need <= capacity) return capacity;
+    if (need * 2 > HTTP_MEMORY_CAP_NBYTES) return 0;
+    return (uint32_t)(need * 2);
+}
+
+bool http_get(const wchar_t* url, HttpSink* sink, wchar_t* error) {
+    error[0] = 0;
+    SplitUrl split;
+    if (!split_url(url, &split)) {
+        set_error(error, L"not an address: %ls", url);
+        return false;
+    }
+    // Decided before any handle exists, so a refused URL causes no traffic.
+    if (!split.secure && !is_loopback_name(split.host)) {
+        set_error(error, L"not an https address: %ls", url);
+        return false;
+    }
+
+    GetHandles handles;
+    handles.session = WinHttpOpen(HTTP_USER_AGENT, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
+                                  WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+    if (!handles.session) // before Windows 8.1 there is no automatic proxy
+        handles.session = WinHttpOpen(HTTP_USER_AGENT, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+                                      WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+    if (!handles.session) {
+        set_error(error, L"WinHTTP: %ls", system_error_text(GetLastError()));
+        return false;
+    }
+    WinHttpSetTimeouts(handles.session, http_timeouts.resolve_ms, http_timeouts.connect_ms,
+                       http_timeouts.send_ms, http_timeouts.receive_ms);
+
+    bool ok = false;
+    handles.connection = WinHttpConnect(handles.session, split.host, split.port, 0);
+    if (handles.connection)
+        handles.request =
+            WinHttpOpenRequest(handles.connection, L"GET", split.path[0] ? split.path : L"/",
+                               nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                               split.secure ? WINHTTP_FLAG_SECURE : 0);
+    // Redirects are WinHTTP's own default policy, which never leads from
+    // HTTPS to HTTP.
+    if (!handles.request ||
+        !WinHttpSendRequest(handles.request, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+                            WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
+        !WinHttpReceiveResponse(handles.request, nullptr)) {
+        set_error(error, L"%ls: %ls", url, system_error_text(GetLastError()));
+    } else {
+        DWORD status = 0;
+        DWORD size = sizeof status;
+        WinHttpQueryHeaders(handles.request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                            WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
+        if (status != 200) {
+            set_error(error, L"HTTP %lu for %ls", status, url);
+        } else {
+            DWORD content_length = 0;
+            size = sizeof content_length;
+            if (WinHttpQueryHeaders(
+                    handles.request, WINHTTP_QUERY_CONTENT_LENGTH | WINHTTP_QUERY_FLAG_NUMBER,
+                    WINHTTP_HEADER_NAME_BY_INDEX, &content_length, &size, WINHTTP_NO_HEADER_INDEX))
+                sink->expected = content_length;
+            ok = transfer(handles.request, sink, url, error);
+        }
+    }
+    close_handles(&handles);
+    return ok;
+}
+
+bool http_get_to_memory(const wchar_t* url, char** answer, uint32_t* answer_nbytes,
+                        wchar_t* error) {
+    *answer = nullptr;
+    if (answer_nbytes) *answer_nbytes = 0;
+    HttpSink sink;
+    bool ok = http_get(url, &sink, error) && sink.length > 0;
+    if (!ok) {
+        free(sink.buffer);
+        if (error[0] == 0) set_error(error, L"%ls answered nothing", url);
+        return false;
+    }
+    *answer = sink.buffer;
+    if (answer_nbytes) *answer_nbytes = sink.length;
+    return true;
+}

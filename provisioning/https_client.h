@@ -1,0 +1,55 @@
+// One synchronous GET on WinHTTP for the Adoptium answers, the archive and its
+// signature: HTTPS only (plain HTTP to the loopback host alone), the system's
+// proxy settings, the answer streamed into a file or collected in memory.
+#pragma once
+#include <windows.h>
+#include <bcrypt.h>
+#include <stdint.h>
+
+constexpr wchar_t HTTP_USER_AGENT[] = L"MavroFTP launcher/1.0";
+
+constexpr DWORD HTTP_READ_PIECE_NBYTES = 65536;
+// A memory answer's buffer never grows beyond this; it bounds what a
+// misbehaving server can make the launcher allocate.
+constexpr uint32_t HTTP_MEMORY_CAP_NBYTES = 4194304;
+constexpr int HTTP_HOST_CAPACITY = 256;  // 255 units and the terminator
+constexpr int HTTP_PATH_CAPACITY = 4096; // path and query, 4095 units and the terminator
+constexpr int HTTP_ERROR_CAPACITY = 1024;
+constexpr ULONGLONG HTTP_KEEP_ALIVE_MS = 5000;
+
+struct HttpTimeouts {
+    int resolve_ms;
+    int connect_ms;
+    int send_ms;
+    int receive_ms;
+};
+
+// Used by every GET. Tests shorten the receive timeout to show a stall
+// without waiting two minutes; the launcher never changes them.
+extern HttpTimeouts http_timeouts;
+
+struct HttpSink {
+    HANDLE file = nullptr;             // file mode when set; the caller owns it
+    char* buffer = nullptr;            // memory mode: the answer so far, NUL-terminated (malloc)
+    uint32_t length = 0;               // memory mode: bytes in buffer, terminator not counted
+    uint32_t capacity = 0;             // memory mode: allocated bytes
+    BCRYPT_HASH_HANDLE hash = nullptr; // fed every piece when set; the caller owns it
+    uint64_t expected = 0;             // Content-Length, 0 when the server sent none
+    uint64_t received = 0;             // bytes received so far
+};
+
+// GETs `url` into `sink`. On failure `error` (HTTP_ERROR_CAPACITY units) holds
+// the reason; it stays empty only when memory could not be allocated. A failed
+// GET in file mode leaves a partial file for the caller to delete.
+bool http_get(const wchar_t* url, HttpSink* sink, wchar_t* error);
+
+// GETs `url` into memory. On success `*answer` is the NUL-terminated answer,
+// which the caller releases with free(), and `*answer_nbytes` (when not null)
+// its length. An empty answer is a failure. On failure nothing is kept.
+bool http_get_to_memory(const wchar_t* url, char** answer, uint32_t* answer_nbytes, wchar_t* error);
+
+// The growth rule of a memory answer: the capacity a buffer of `capacity`
+// bytes holding `length` needs to take `piece_nbytes` more and the terminator.
+// That is `capacity` when they fit, else twice the need; 0 when twice the need
+// is over HTTP_MEMORY_CAP_NBYTES (the answer is too large).
+uint32_t http_memory_capacity_for(uint32_t length, uint32_t capacity, uint32_t piece_nbytes);
