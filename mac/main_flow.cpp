@@ -4,10 +4,12 @@
 #include "mac/bundle.h"
 #include "mac/dialogs.h"
 #include "mac/files.h"
+#include "mac/install.h"
 #include "mac/java_discovery.h"
 #include "mac/jvm_start.h"
 #include "mac/key_value.h"
 #include "mac/platform.h"
+#include "mac/swap.h"
 #include "mac/text.h"
 #include "mac/tool_runner.h"
 
@@ -50,9 +52,14 @@ void run_mac_launcher() {
 
     KeyValueList settings = read_key_value_list(join_path(app, kSettingsFileName));
 
-    // The staged-Java swap (server starts) and the own-Java installation
-    // belong here when the java setting is empty; neither exists yet in
-    // this launcher, so every start goes straight on to the Java choice.
+    if (lookup_key(settings, "java").empty()) {
+        bool server = is_server_start(user_args);
+        if (server) {
+            apply_staged_java(app, paths.launcher_path);
+            count_swap_start(app);
+        }
+        install_own_java(app, !server);
+    }
 
     std::string java_home = find_mac_java(settings, paths);
     std::vector<std::string> options = build_jvm_options(paths, settings, user_args);

@@ -3,6 +3,8 @@
 // everywhere else; the rest of mac/ is the same on both.
 #pragma once
 
+#include "mac/proxy_entry.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,3 +33,17 @@ extern const char* const platform_jli_library;
 
 // Whether this system's Java launcher library knows -XstartOnFirstThread.
 extern const bool platform_has_start_on_first_thread;
+
+// The system's proxy list for the URL; false when the network settings are
+// not a dictionary or the URL cannot be made.
+bool platform_system_proxies(const std::string& url, ProxyList& list_out);
+
+// The proxy list that a setup script gives for the URL; false when its
+// evaluation gives none.
+bool platform_setup_script_proxies(const std::string& script, const std::string& url,
+                                   ProxyList& list_out);
+
+// Adoptium's words for this system in its asset query and in the own-Java
+// marker, so that an own Java is one that runs here.
+extern const char* const platform_adoptium_os;
+extern const char* const platform_adoptium_arch;

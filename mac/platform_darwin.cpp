@@ -5,6 +5,9 @@
 //   memory         sysctlbyname("hw.memsize")
 //   quarantine     getxattr("com.apple.quarantine")
 //   translocation  SecTranslocateCreateOriginalPathForURL, loaded at run time
+//   proxies        CFNetworkCopySystemProxySettings, CFNetworkCopyProxiesForURL,
+//                  CFNetworkCopyProxiesForAutoConfigurationScript
+//   own Java       Adoptium's JRE for macOS on Apple Silicon
 #include "mac/platform.h"
 
 #include <cerrno>
@@ -14,10 +17,13 @@
 #include <sys/sysctl.h>
 #include <sys/xattr.h>
 
+#include <CFNetwork/CFNetwork.h>
 #include <CoreFoundation/CoreFoundation.h>
 
 const char* const platform_jli_library = "lib/libjli.dylib";
 const bool platform_has_start_on_first_thread = true;
+const char* const platform_adoptium_os = "mac";
+const char* const platform_adoptium_arch = "aarch64";
 
 void platform_save_arguments(int, char**) {}
 
@@ -71,5 +77,109 @@ bool platform_untranslocated_path(const std::string& bundle_path, std::string& o
     CFRelease(original);
     if (!converted) return false;
     original_out.assign(reinterpret_cast<const char*>(buffer));
+    return true;
+}
+
+namespace {
+
+// A failed conversion counts as not a string.
+bool cf_string_text(CFTypeRef value, std::string& text_out) {
+    if (!value || CFGetTypeID(value) != CFStringGetTypeID()) return false;
+    CFStringRef string = static_cast<CFStringRef>(value);
+    CFIndex size =
+        CFStringGetMaximumSizeForEncoding(CFStringGetLength(string), kCFStringEncodingUTF8);
+    if (size == kCFNotFound) return false;
+    std::vector<char> buffer(static_cast<size_t>(size) + 1);
+    if (!CFStringGetCString(string, buffer.data(), size + 1, kCFStringEncodingUTF8)) return false;
+    text_out = buffer.data();
+    return true;
+}
+
+ProxyKind proxy_kind(CFTypeRef type) {
+    if (CFEqual(type, kCFProxyTypeNone)) return ProxyKind::none;
+    if (CFEqual(type, kCFProxyTypeSOCKS)) return ProxyKind::socks;
+    if (CFEqual(type, kCFProxyTypeHTTP)) return ProxyKind::http;
+    if (CFEqual(type, kCFProxyTypeHTTPS)) return ProxyKind::https;
+    if (CFEqual(type, kCFProxyTypeAutoConfigurationURL)) return ProxyKind::setup_script_url;
+    if (CFEqual(type, kCFProxyTypeAutoConfigurationJavaScript)) return ProxyKind::setup_script_text;
+    return ProxyKind::other;
+}
+
+void read_proxy_list(CFArrayRef array, ProxyList& list_out) {
+    list_out.is_array = array && CFGetTypeID(array) == CFArrayGetTypeID();
+    if (!list_out.is_array) return;
+    for (CFIndex i = 0; i < CFArrayGetCount(array); ++i) {
+        CFTypeRef item = CFArrayGetValueAtIndex(array, i);
+        if (!item || CFGetTypeID(item) != CFDictionaryGetTypeID()) continue;
+        CFDictionaryRef proxy = static_cast<CFDictionaryRef>(item);
+        CFTypeRef type = CFDictionaryGetValue(proxy, kCFProxyTypeKey);
+        if (!type) continue;
+        ProxyEntry entry;
+        entry.kind = proxy_kind(type);
+        cf_string_text(CFDictionaryGetValue(proxy, kCFProxyHostNameKey), entry.host);
+        CFTypeRef port = CFDictionaryGetValue(proxy, kCFProxyPortNumberKey);
+        int64_t port_value = 0;
+        if (port && CFGetTypeID(port) == CFNumberGetTypeID() &&
+            CFNumberGetValue(static_cast<CFNumberRef>(port), kCFNumberSInt64Type, &port_value))
+            entry.port = port_value;
+        CFTypeRef script_url = CFDictionaryGetValue(proxy, kCFProxyAutoConfigurationURLKey);
+        if (script_url && CFGetTypeID(script_url) == CFURLGetTypeID())
+            script_url = CFURLGetString(static_cast<CFURLRef>(script_url));
+        std::string text;
+        if (cf_string_text(script_url, text)) entry.setup_script_url = text;
+        if (cf_string_text(CFDictionaryGetValue(proxy, kCFProxyAutoConfigurationJavaScriptKey),
+                           text))
+            entry.setup_script_text = text;
+        list_out.entries.push_back(entry);
+    }
+}
+
+CFStringRef utf8_string(const std::string& text) {
+    return CFStringCreateWithBytes(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(text.data()),
+                                   static_cast<CFIndex>(text.size()), kCFStringEncodingUTF8, false);
+}
+
+CFURLRef url_of(const std::string& text) {
+    CFStringRef string = utf8_string(text);
+    if (!string) return nullptr;
+    CFURLRef url = CFURLCreateWithString(kCFAllocatorDefault, string, nullptr);
+    CFRelease(string);
+    return url;
+}
+
+} // namespace
+
+bool platform_system_proxies(const std::string& url, ProxyList& list_out) {
+    CFDictionaryRef settings = CFNetworkCopySystemProxySettings();
+    if (!settings) return false;
+    CFURLRef target = nullptr;
+    if (CFGetTypeID(settings) == CFDictionaryGetTypeID()) target = url_of(url);
+    if (!target) {
+        CFRelease(settings);
+        return false;
+    }
+    CFArrayRef proxies = CFNetworkCopyProxiesForURL(target, settings);
+    read_proxy_list(proxies, list_out);
+    if (proxies) CFRelease(proxies);
+    CFRelease(target);
+    CFRelease(settings);
+    return true;
+}
+
+bool platform_setup_script_proxies(const std::string& script, const std::string& url,
+                                   ProxyList& list_out) {
+    CFStringRef script_text = utf8_string(script);
+    CFURLRef target = url_of(url);
+    CFArrayRef proxies = nullptr;
+    if (script_text && target) {
+        CFErrorRef error = nullptr;
+        proxies = CFNetworkCopyProxiesForAutoConfigurationScript(script_text, target, &error);
+        if (error) CFRelease(error);
+    }
+    if (script_text) CFRelease(script_text);
+    if (target) CFRelease(target);
+    if (!proxies) return false;
+    read_proxy_list(proxies, list_out);
+    CFRelease(proxies);
     return true;
 }

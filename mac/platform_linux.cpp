@@ -6,6 +6,8 @@
 //   memory         sysconf
 //   quarantine     the user.com.apple.quarantine attribute (settable with setfattr)
 //   translocation  none: Linux never names an original path
+//   proxies        none: no system proxy settings, no setup scripts run
+//   own Java       Adoptium's JRE for Linux on x64
 #include "mac/platform.h"
 
 #include <cerrno>
@@ -20,6 +22,8 @@ std::vector<std::string> saved_arguments;
 const char* const platform_jli_library = "lib/libjli.so";
 // Linux's libjli refuses the option ("Unrecognized option").
 const bool platform_has_start_on_first_thread = false;
+const char* const platform_adoptium_os = "linux";
+const char* const platform_adoptium_arch = "x64";
 
 void platform_save_arguments(int argc, char** argv) {
     saved_arguments.assign(argv, argv + argc);
@@ -51,5 +55,13 @@ bool platform_has_quarantine(const std::string& path) {
 }
 
 bool platform_untranslocated_path(const std::string&, std::string&) {
+    return false;
+}
+
+bool platform_system_proxies(const std::string&, ProxyList&) {
+    return false;
+}
+
+bool platform_setup_script_proxies(const std::string&, const std::string&, ProxyList&) {
     return false;
 }

@@ -1,0 +1,283 @@
+#include "mac/install.h"
+
+#include "common/adoptium_key.h"
+#include "common/json_scan.h"
+#include "mac/app_identity.h"
+#include "mac/curl.h"
+#include "mac/dialogs.h"
+#include "mac/file_writes.h"
+#include "mac/files.h"
+#include "mac/java_discovery.h"
+#include "mac/key_value.h"
+#include "mac/openpgp_openssl.h"
+#include "mac/platform.h"
+#include "mac/proxy.h"
+#include "mac/swap.h"
+#include "mac/text.h"
+#include "mac/tool_runner.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// What Adoptium names for the JRE to install.
+struct ReleaseAsset {
+    std::string feature;
+    std::string track;
+    std::string link;
+    std::string checksum;
+    std::string name;
+    std::string signature_link;
+    std::string release_name;
+};
+
+std::string json_value(const std::string& text, const char* key) {
+    std::string value;
+    json_find_value(text, key, &value);
+    return value;
+}
+
+size_t code_point_count(const std::string& text) {
+    size_t count = 0;
+    for (size_t pos = 0; pos < text.size();) {
+        uint32_t code_point = 0;
+        next_code_point(text, pos, code_point);
+        ++count;
+    }
+    return count;
+}
+
+bool java_version_will_do(const std::string& home) {
+    unsigned version = read_release_feature(home);
+    return version != kUnknownJavaVersion && version >= static_cast<unsigned>(kRequiredJava);
+}
+
+// Another Java 21 or later that the discovery would find makes an own Java
+// unnecessary.
+bool system_java_will_do() {
+    std::string home;
+    const char* java_home = getenv("JAVA_HOME");
+    if (java_home && resolve_java_home(java_home, home) && java_version_will_do(home)) return true;
+    return query_java_home_tool({"-v", format_message("{}+", {std::to_string(kRequiredJava)})},
+                                home) &&
+           java_version_will_do(home);
+}
+
+bool is_folder(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+uint64_t seconds_now() {
+    time_t now = time(nullptr);
+    return now < 0 ? 0 : static_cast<uint64_t>(now);
+}
+
+// The first whitespace-separated word of the text.
+std::string first_word(const std::string& text) {
+    size_t begin = std::string::npos;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t start = pos;
+        uint32_t c = 0;
+        next_code_point(text, pos, c);
+        if (is_unicode_space(c)) {
+            if (begin != std::string::npos) return text.substr(begin, start - begin);
+        } else if (begin == std::string::npos) {
+            begin = start;
+        }
+    }
+    return begin == std::string::npos ? "" : text.substr(begin);
+}
+
+// One installation attempt.
+struct InstallRun {
+    std::string app;
+    std::string java;     // the own Java once in place
+    std::string staged;   // Java.new: unpacked into, renamed to Java
+    std::string download; // Java.download: the archive while it is checked
+    ProgressDialog dialog;
+    ReleaseAsset asset;
+};
+
+void log_line(const InstallRun& run, const std::string& message) {
+    append_log_message(run.app, message);
+}
+
+bool ask_adoptium(InstallRun& run, const std::string& api) {
+    std::string releases_url = format_message("{}info/available_releases", {api});
+    ProxyChoice proxy = select_proxy(releases_url);
+    if (!proxy.note.empty()) log_line(run, format_message("Adoptium is asked {}.", {proxy.note}));
+
+    std::string releases;
+    const char* release_key =
+        run.asset.track == "latest" ? "most_recent_feature_release" : "most_recent_lts";
+    if (!fetch_text(releases_url, releases) ||
+        !json_find_value(releases, release_key, &run.asset.feature)) {
+        log_line(run,
+                 format_message("Adoptium could not be asked for Temurin's newest release ({}).",
+                                {to_valid_utf8(api)}));
+        return false;
+    }
+    const std::string& feature = run.asset.feature;
+
+    std::string assets;
+    std::string assets_url = format_message(
+        "{}assets/latest/{}/hotspot?architecture={}&image_type=jre&os={}&vendor=eclipse",
+        {api, feature, platform_adoptium_arch, platform_adoptium_os});
+    if (!fetch_text(assets_url, assets)) {
+        log_line(run, format_message("Adoptium has no Temurin JRE {} for macOS on Apple Silicon.",
+                                     {feature}));
+        return false;
+    }
+
+    size_t offset = 0;
+    size_t nbytes = 0;
+    bool has_package = find_package_object(assets, &offset, &nbytes);
+    run.asset.release_name = json_value(assets, "release_name");
+    if (!has_package || run.asset.release_name.empty()) {
+        log_line(run,
+                 format_message("Adoptium's answer has no package for Temurin JRE {}.", {feature}));
+        return false;
+    }
+    std::string package = assets.substr(offset, nbytes);
+    run.asset.link = json_value(package, "link");
+    run.asset.checksum = lowercase_text(json_value(package, "checksum"));
+    run.asset.name = json_value(package, "name");
+    run.asset.signature_link = json_value(package, "signature_link");
+    if (run.asset.link.empty() || code_point_count(run.asset.checksum) != 64 ||
+        run.asset.name.find('/') != std::string::npos) {
+        log_line(run, format_message("Adoptium's answer for Temurin JRE {} is not complete.",
+                                     {feature}));
+        return false;
+    }
+    return true;
+}
+
+bool signature_is_good(InstallRun& run, std::string& sentence_out) {
+    const std::string& name = run.asset.name;
+    if (run.asset.signature_link.empty()) {
+        sentence_out = format_message("Adoptium's answer names no GPG signature for {}", {name});
+        return false;
+    }
+    std::string signature;
+    if (!curl_fetch(run.asset.signature_link, nullptr, signature)) {
+        sentence_out = format_message("the GPG signature of {} could not be downloaded ({})",
+                                      {name, run.asset.signature_link});
+        return false;
+    }
+    std::string reason;
+    if (verify_signature_with_openssl(run.app, run.download, signature, seconds_now(), reason))
+        return true;
+    sentence_out = format_message("{} is not signed by Adoptium's signing key {} ({})",
+                                  {name, kAdoptiumKeyFingerprint, reason});
+    return false;
+}
+
+bool unpack(InstallRun& run) {
+    make_folders(run.staged);
+    if (!is_folder(run.staged)) {
+        unlink(run.download.c_str());
+        return false;
+    }
+    ToolResult tar = run_tool_passthrough(
+        "/usr/bin/tar", {"-xzf", run.download, "-C", run.staged, "--strip-components=1"});
+    unlink(run.download.c_str());
+    return tool_succeeded(tar) && java_runs_here(run.staged);
+}
+
+void run_installation(InstallRun& run, bool interactive) {
+    if (path_exists(run.java) || path_exists(join_path(run.app, "java"))) return;
+    KeyValueList policy = read_key_value_list(join_path(run.app, "backup/updates/java_policy"));
+    if (lookup_key(policy, "install_own") != "true" && system_java_will_do()) return;
+
+    std::string api = lookup_key(policy, "api");
+    if (api.empty()) api = kAdoptiumApiBase;
+    if (api.back() != '/') api += '/';
+    run.asset.track = lookup_key(policy, "track") == "latest" ? "latest" : "lts";
+
+    log_line(run, format_message(
+                      "No Java {} or later on this Mac: downloading Eclipse Temurin's JRE ({}) "
+                      "from Adoptium into {}",
+                      {std::to_string(kRequiredJava), run.asset.track, to_valid_utf8(run.java)}));
+    if (interactive) run.dialog = show_progress_dialog();
+    if (!ask_adoptium(run, api)) return close_progress_dialog(run.dialog);
+
+    const std::string& name = run.asset.name;
+    remove_tree(run.staged);
+    unlink(run.download.c_str());
+
+    std::string ignored;
+    if (!curl_fetch(run.asset.link, &run.download, ignored)) {
+        unlink(run.download.c_str());
+        log_line(run, format_message("{} could not be downloaded.", {name}));
+        return close_progress_dialog(run.dialog);
+    }
+
+    ToolResult shasum = run_tool_capture("/usr/bin/shasum", {"-a", "256", run.download});
+    std::string computed =
+        shasum.started ? lowercase_text(first_word(to_valid_utf8(shasum.out))) : "";
+    if (computed != run.asset.checksum) {
+        unlink(run.download.c_str());
+        log_line(run, format_message("{} has the SHA-256 {}, Adoptium names {}: not used.",
+                                     {name, computed, run.asset.checksum}));
+        return close_progress_dialog(run.dialog);
+    }
+
+    std::string sentence;
+    if (!signature_is_good(run, sentence)) {
+        unlink(run.download.c_str());
+        log_line(run, format_message(
+                          "{}: not used. Install Java {} or later yourself, then open {} again.",
+                          {sentence, std::to_string(kRequiredJava), kAppName}));
+        return close_progress_dialog(run.dialog);
+    }
+    log_line(run, format_message("{} is signed by Adoptium's signing key.", {name}));
+
+    if (!unpack(run)) {
+        remove_tree(run.staged);
+        log_line(run,
+                 format_message("{} could not be unpacked, or its java does not run.", {name}));
+        return close_progress_dialog(run.dialog);
+    }
+
+    ToolResult date = run_tool_capture("/bin/date", {"-u", "+%Y-%m-%dT%H:%M:%SZ"});
+    std::string installed = date.started ? trim_unicode_space(to_valid_utf8(date.out)) : "";
+    std::string marker = own_java_marker_text(run.asset.release_name, run.asset.feature,
+                                              run.asset.track, name, run.asset.checksum, installed);
+    if (write_whole_file(join_path(run.staged, "mavroftp-java.txt"), marker) != 0 ||
+        rename(run.staged.c_str(), run.java.c_str()) != 0) {
+        remove_tree(run.staged);
+        log_line(run, format_message("The new Java could not be put in place at {}.",
+                                     {to_valid_utf8(run.java)}));
+        return close_progress_dialog(run.dialog);
+    }
+    close_progress_dialog(run.dialog);
+    log_line(run, format_message("{}'s own Java: Temurin {} is in {}.",
+                                 {kAppName, run.asset.release_name, to_valid_utf8(run.java)}));
+}
+
+} // namespace
+
+std::string own_java_marker_text(const std::string& release_name, const std::string& feature,
+                                 const std::string& track, const std::string& archive_name,
+                                 const std::string& checksum, const std::string& installed) {
+    return format_message(
+        "# MavroMFT's own Java (design/72). Only a Java folder with this file is kept up to date "
+        "by MavroMFT.\nvendor=Eclipse Adoptium\nrelease={}\nfeature={}\ntrack={}\nos={}\narch={}\n"
+        "archive={}\narchive_sha256={}\nsigned_by={}\ninstalled={}\ninstalled_by=starter\n",
+        {release_name, feature, track, platform_adoptium_os, platform_adoptium_arch, archive_name,
+         checksum, kAdoptiumKeyFingerprint, installed});
+}
+
+void install_own_java(const std::string& app_folder, bool interactive) {
+    InstallRun run;
+    run.app = app_folder;
+    run.java = join_path(app_folder, "Java");
+    run.staged = join_path(app_folder, "Java.new");
+    run.download = join_path(app_folder, "Java.download");
+    run_installation(run, interactive);
+}

@@ -1,0 +1,31 @@
+// The own Java's update swap at server starts: a Java staged by the
+// application in Java.new is put in place, the starts on it are counted in
+// Java.swap, and it is taken back out when it does not run or the server
+// did not come up on it twice.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Puts a ready Java.new in place once no process runs from Java.
+void apply_staged_java(const std::string& app_folder, const std::string& launcher_path);
+
+// Counts a start on a freshly placed Java; the third takes it back out.
+void count_swap_start(const std::string& app_folder);
+
+// Java becomes Java.bad, Java.old becomes Java; every step ignores errors.
+void take_back_new_java(const std::string& app_folder, const std::string& reason);
+
+// A process other than this one runs from the app's Java folder, or another
+// instance of the launcher runs.
+bool java_folder_in_use(const std::string& launcher_path, const std::string& app_folder);
+
+// The text with each of \ . ^ $ | ? * + ( ) [ ] { } escaped by a backslash.
+std::string escape_regex(const std::string& text);
+
+// The folder holds a Java home whose bin/java -version succeeds.
+bool java_runs_here(const std::string& folder);
+
+// The start count of a Java.swap line: the third field plus one when it is
+// an unsigned 32-bit decimal number, else 1.
+uint64_t next_swap_count(const std::string& count_field, bool present);
