@@ -22,6 +22,7 @@ JDK17 = "/usr/lib/jvm/java-17-openjdk-amd64"
 TEMURIN25 = "/usr/lib/jvm/temurin-25-jdk-amd64"
 JLI = "lib/libjli.so"
 QUARANTINE = "user.com.apple.quarantine"
+REFUSED_API = "http://127.0.0.1:9/v3/"
 
 
 def _enter_namespace():
@@ -78,6 +79,20 @@ class App:
         self.doubles = os.path.join(self.root, "doubles")
         os.makedirs(self.doubles)
         self.jli_log = os.path.join(self.root, "jli.log")
+        # Without a Java the launcher first tries to install its own; this
+        # Adoptium address refuses at once, so that attempt ends quickly.
+        self.policy(f"api={REFUSED_API}\n")
+
+    def policy(self, text):
+        os.makedirs(self.path("backup", "updates"), exist_ok=True)
+        with open(self.path("backup", "updates", "java_policy"), "w") as f:
+            f.write(text)
+
+    def failed_install_log(self):
+        """The log lines of an own-Java installation that found no Adoptium."""
+        return (f"No Java 21 or later on this Mac: downloading Eclipse Temurin's JRE (lts) from "
+                f"Adoptium into {self.path('Java')}\n"
+                f"Adoptium could not be asked for Temurin's newest release ({REFUSED_API}).\n")
 
     def cleanup(self):
         shutil.rmtree(self.root, ignore_errors=True)

@@ -89,7 +89,8 @@ class JavaChoice(unittest.TestCase):
         home = macbed.link_home(self.other)
         r = self.app.run(env={"JAVA_HOME": home, "PROBE_EXIT": "4"})
         self.assertEqual(r.returncode, 4, r.stderr)
-        self.assertEqual(self.app.calls("java_home"), [])
+        # Only the installation asks, as the version is unknown.
+        self.assertEqual(self.app.calls("java_home"), [["-v", "21+"]])
 
     def test_java_home_tool_needs_a_known_new_version(self):
         cases = [("25", True), (None, False), ("17", False)]
@@ -101,7 +102,8 @@ class JavaChoice(unittest.TestCase):
                 app.plan("java_home", {"-v 21+": {"stdout": home + "\n"}, "": {"rc": 1}})
                 r = app.run(quiet="1", env={"PROBE_EXIT": "6"})
                 self.assertEqual(r.returncode, 6 if used else 1, r.stderr)
-                expected = [["-v", "21+"]] if used else [["-v", "21+"], []]
+                # The installation asks first when no Java will do.
+                expected = [["-v", "21+"], ["-v", "21+"]] + ([] if used else [[]])
                 self.assertEqual(app.calls("java_home"), expected)
 
     def test_reasons_in_the_final_message(self):
@@ -125,7 +127,8 @@ class JavaChoice(unittest.TestCase):
                 env = {"JAVA_HOME": java_home} if java_home else {}
                 r = app.run(quiet="1", env=env)
                 self.assertEqual(r.returncode, 1)
-                self.assertEqual(app.log(), self.final_message(reasons))
+                self.assertEqual(app.log(),
+                                 app.failed_install_log() + self.final_message(reasons))
 
     def test_download_java_chosen_or_not(self):
         for button, opened in (("Download Java", True), ("OK", False)):
@@ -136,7 +139,9 @@ class JavaChoice(unittest.TestCase):
                 app.plan("osascript", {"*": {"stdout": f"button returned:{button}\n"}})
                 r = app.run(quiet=None)
                 self.assertEqual(r.returncode, 1)
-                [alert] = app.calls("osascript")
+                # The own-Java installation's download notice may come first: it is
+                # killed as soon as the installation fails, maybe before it ran.
+                alert = app.calls("osascript")[-1]
                 self.assertEqual(alert[:3], ["-e", "activate", "-e"])
                 self.assertTrue(alert[3].startswith('display alert "MavroTest needs Java 21+" '
                                                     'message "MavroTest 27 needs Java 21'))
