@@ -28,6 +28,8 @@ constexpr uint16_t kZip64Marker16 = 0xFFFF;
 constexpr uint16_t kFlagEncrypted = 1;
 constexpr uint16_t kMethodStored = 0;
 constexpr uint16_t kMethodDeflate = 8;
+// DEFLATE's largest expansion: a 258-byte match coded in two bits.
+constexpr uint64_t kMaxDeflateRatio = 258 * 8 / 2;
 
 uint16_t le16(const uint8_t* p) {
     return uint16_t(p[0] | p[1] << 8);
@@ -117,7 +119,17 @@ int unpack_file(Walk& w, const uint8_t* record, const char* name, const char* pa
         return fail(w.failure, 0, "%s runs past the end of the zip", name);
     const uint8_t* data = w.archive + data_start;
 
-    uint8_t* out = static_cast<uint8_t*>(std::malloc(size > 0 ? size : 1));
+    // A damaged size must not make us allocate gigabytes: no buffer needs to
+    // be larger than what the data can fill, and a smaller one gives the same
+    // result (the entry then fails with a wrong size).
+    uint64_t capacity = 0;
+    if (method == kMethodStored)
+        capacity = packed_size < size ? packed_size : size;
+    else if (method == kMethodDeflate)
+        capacity = uint64_t(packed_size) * kMaxDeflateRatio < size
+                       ? uint64_t(packed_size) * kMaxDeflateRatio
+                       : size;
+    uint8_t* out = static_cast<uint8_t*>(std::malloc(capacity > 0 ? size_t(capacity) : 1));
     if (!out) return fail(w.failure, 0, "no memory for %s (%lu bytes)", name, (unsigned long)size);
     int result = 0;
     if (method == kMethodStored) {
@@ -127,7 +139,7 @@ int unpack_file(Walk& w, const uint8_t* record, const char* name, const char* pa
             std::memcpy(out, data, size);
     } else if (method == kMethodDeflate) {
         size_t produced = 0;
-        int code = inflate_raw(data, packed_size, out, size, &produced);
+        int code = inflate_raw(data, packed_size, out, size_t(capacity), &produced);
         if (code < 0)
             result = fail(w.failure, 0, "%s could not be inflated (%d)", name, code);
         else if (produced != size)

@@ -195,6 +195,19 @@ const RefusalCase kRefusals[] = {
     {"deflate stream with block type 3",
      [] { return single(deflated_entry("top/x", {0x07}, "abc")); },
      "top/x could not be inflated (-14)"},
+    {"size the deflate data cannot fill",
+     [] {
+         HandEntry e = deflated_entry("top/x", stored_stream(bytes_of("abc")), "abc");
+         e.size = 0xFFFFFFF0;
+         return single(e);
+     },
+     "top/x: wrong size or CRC-32"},
+    {"stored size far beyond the data",
+     [] {
+         return damaged(
+             [](std::vector<uint8_t>& z) { write32(z, central_record(z, 1) + 24, 0xFFFFFFF0); });
+     },
+     "top/x: a stored entry with two sizes"},
     {"unknown method",
      [] {
          return damaged([](std::vector<uint8_t>& z) { write16(z, central_record(z, 1) + 10, 12); });
