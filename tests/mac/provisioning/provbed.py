@@ -18,7 +18,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "scenario"))
 sys.path.insert(0, os.path.join(os.environ["LAUNCHER_SOURCE"], "tests", "win"))
 
 import macbed  # noqa: E402  (enters the namespace, mounts its doubles)
-from adoptium_double import AdoptiumDouble  # noqa: E402,F401
+from adoptium_double import AdoptiumDouble, make_test_ca, tls_context  # noqa: E402,F401
 
 PROBE = os.environ["MAC_PROBE"]
 LAUNCHER_TESTKEY = os.environ["MAC_LAUNCHER_TESTKEY"]
