@@ -10,7 +10,7 @@
 
 // Reads the password file into `password` and deletes the file at once.
 // Every buffer that held the password is cleared before it is released.
-static bool read_password_file(const wchar_t* path, wchar_t* password) {
+bool read_password_file(const wchar_t* path, wchar_t* password) {
     HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {

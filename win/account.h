@@ -2,6 +2,11 @@
 // account "Log on as a service".
 #pragma once
 
+// Reads the password from its file (UTF-8, trailing CR and LF dropped, at
+// most 511 characters into `password`) and deletes the file at once. False,
+// with the message printed, when the file cannot be opened; it then stays.
+bool read_password_file(const wchar_t* path, wchar_t* password);
+
 // `password_file` is deleted as soon as it has been read, whatever follows.
 // The password reaches only the service manager. Returns 0 or 1.
 int set_service_account(const wchar_t* typed_account, const wchar_t* password_file);

@@ -21,7 +21,7 @@ void handle_java_line(const JavaOutputLine* line) {
 
 DWORD WINAPI output_pump(void* output_reader) {
     HANDLE reader = static_cast<HANDLE>(output_reader);
-    static_assert(PUMP_CHUNK_BYTES <= 65536, "one read, one log write");
+    static_assert(PUMP_CHUNK_BYTES <= 65536, "one read, one log write, room on the stack");
     char chunk[PUMP_CHUNK_BYTES];
     JavaOutputLine line;
     clear_java_line(&line);

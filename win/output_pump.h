@@ -5,7 +5,7 @@
 
 #include "win/output_lines.h"
 
-constexpr DWORD PUMP_CHUNK_BYTES = 8192;
+constexpr DWORD PUMP_CHUNK_BYTES = 65536;
 
 // The last line of Java's output that began with the FIPS text, terminated;
 // empty when there was none. Read by the supervisor only after the pump ended.

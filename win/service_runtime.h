@@ -6,6 +6,11 @@
 // The service's main function, handed to StartServiceCtrlDispatcherW.
 void WINAPI service_entry(DWORD argc, LPWSTR* argv);
 
+// Registered with the SCM: stops on STOP, SHUTDOWN and PRESHUTDOWN, answers
+// INTERROGATE, refuses everything else with ERROR_CALL_NOT_IMPLEMENTED.
+DWORD WINAPI service_control_handler(DWORD control, DWORD event_type, void* event_data,
+                                     void* context);
+
 // Sends the process-wide status with this state to the SCM. Does nothing
 // outside the service (console mode, commands).
 void report_service_status(DWORD state, DWORD win32_exit_code, DWORD service_exit_code,

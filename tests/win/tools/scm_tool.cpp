@@ -7,6 +7,8 @@
 //                                            "error <n>", exit code = the error
 //   scm_tool config <service>           account, binary path, display name,
 //                                            description, failure actions
+//   scm_tool start <service>              StartServiceW; "ok" or "error <n>"
+//   scm_tool kill <pid>                   TerminateProcess (cleans up after a test)
 //   scm_tool alive <pid>                "alive" or "gone" (Windows pid)
 //   scm_tool wait_gone <pid> <ms>       waits for the process to end;
 //                                            exit code 0 when it has ended
@@ -121,7 +123,26 @@ static int alive(DWORD pid, DWORD wait_ms, bool wait) {
     return running && wait ? 1 : 0;
 }
 
+static int start(const wchar_t* name) {
+    SC_HANDLE manager = open_manager();
+    SC_HANDLE service = manager ? OpenServiceW(manager, name, SERVICE_START) : nullptr;
+    if (service == nullptr || !StartServiceW(service, 0, nullptr)) {
+        printf("error %lu\n", GetLastError());
+        return 1;
+    }
+    printf("ok\n");
+    return 0;
+}
+
+static int kill(DWORD pid) {
+    HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, pid);
+    if (process == nullptr || !TerminateProcess(process, 1)) return 1;
+    return 0;
+}
+
 int wmain(int argc, wchar_t** argv) {
+    if (argc >= 3 && wcscmp(argv[1], L"start") == 0) return start(argv[2]);
+    if (argc >= 3 && wcscmp(argv[1], L"kill") == 0) return kill(wcstoul(argv[2], nullptr, 10));
     if (argc >= 3 && wcscmp(argv[1], L"query") == 0) return query(argv[2], 0);
     if (argc >= 4 && wcscmp(argv[1], L"watch") == 0) return query(argv[2], wcstoul(argv[3], nullptr, 10));
     if (argc >= 4 && wcscmp(argv[1], L"control") == 0)

@@ -12,15 +12,14 @@
 
 namespace {
 
+// A folder no earlier run has used: Wine reuses process ids.
 std::wstring make_folder() {
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
-    static int counter = 0;
-    std::wstring folder = std::wstring(temp) + L"pump_test_" +
-                          std::to_wstring(GetCurrentProcessId()) + L"_" +
-                          std::to_wstring(++counter);
-    CreateDirectoryW(folder.c_str(), nullptr);
-    return folder;
+    for (unsigned counter = GetTickCount();; counter++) {
+        std::wstring folder = std::wstring(temp) + L"pump_test_" + std::to_wstring(counter);
+        if (CreateDirectoryW(folder.c_str(), nullptr)) return folder;
+    }
 }
 
 std::string read_all(const std::wstring& path) {
@@ -69,6 +68,17 @@ protected:
         open_log(0);
         InterlockedExchange(&current_stop_timeout, 65);
         fips_reason[0] = '\0';
+    }
+
+    void TearDown() override {
+        WIN32_FIND_DATAW found;
+        HANDLE search = FindFirstFileW((folder + L"\\*.log").c_str(), &found);
+        if (search != INVALID_HANDLE_VALUE) {
+            do DeleteFileW((folder + L"\\" + found.cFileName).c_str());
+            while (FindNextFileW(search, &found));
+            FindClose(search);
+        }
+        RemoveDirectoryW(folder.c_str());
     }
 
     void open_log(uint64_t roll_limit) {

@@ -1,0 +1,137 @@
+"""A launcher folder with the Java double as its Java, for supervision and
+service scenarios.
+
+The double lies in <folder>\\jdk\\bin\\java.exe and takes its instructions from
+java_double.txt next to it (see tests/win/tools/java_double.cpp). The settings
+name it with `java` and use a jar name that needs no provisioning.
+"""
+import os
+import re
+import shutil
+import signal
+import subprocess
+import time
+
+from wine_run import TOOLS, LauncherCase, Run, run
+
+LINE_TIME = r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \[launcher\] "
+
+
+def scm_tool(*arguments, timeout=60):
+    return run(os.path.join(TOOLS, "scm_tool.exe"), *arguments, timeout=timeout)
+
+
+def process_alive(windows_pid):
+    return scm_tool("alive", str(windows_pid)).output.strip() == "alive"
+
+
+class Background:
+    """A launcher run in the background; its output is collected as it comes."""
+
+    def __init__(self, exe, arguments, cwd):
+        self.output_path = os.path.join(cwd, "console-%d.out" % time.monotonic_ns())
+        self.output_file = open(self.output_path, "wb")
+        self.process = subprocess.Popen(["wine", exe, *arguments], cwd=cwd,
+                                        stdin=subprocess.DEVNULL, stdout=self.output_file,
+                                        stderr=subprocess.DEVNULL)
+
+    def output(self):
+        with open(self.output_path, "rb") as f:
+            return f.read().decode("utf-8", errors="replace")
+
+    def wait_for(self, pattern, timeout=30):
+        """Waits until the output matches; returns the match."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            found = re.search(pattern, self.output())
+            if found:
+                return found
+            if self.process.poll() is not None:
+                found = re.search(pattern, self.output())
+                if found:
+                    return found
+                raise AssertionError("launcher ended (%d) before %r:\n%s"
+                                     % (self.process.returncode, pattern, self.output()))
+            time.sleep(0.05)
+        raise AssertionError("no %r within %d s:\n%s" % (pattern, timeout, self.output()))
+
+    def ctrl_c(self):
+        # Wine turns SIGINT into CTRL_C_EVENT for the console control handler.
+        os.kill(self.process.pid, signal.SIGINT)
+
+    def kill(self):
+        os.kill(self.process.pid, signal.SIGKILL)
+
+    def finish(self, timeout=60):
+        """Waits for the end; returns a Run with the exit code and the output."""
+        try:
+            self.process.wait(timeout=timeout)
+        finally:
+            if self.process.poll() is None:
+                self.process.kill()
+                self.process.wait()
+            self.output_file.close()
+        result = Run(subprocess.CompletedProcess([], self.process.returncode,
+                                                 self.output().encode("utf-8")))
+        return result
+
+
+class JavaCase(LauncherCase):
+    """A launcher folder whose settings run the Java double."""
+
+    settings_lines = ""
+
+    def setUp(self):
+        super().setUp()
+        self.java_bin = os.path.join(self.folder, "jdk", "bin")
+        os.makedirs(self.java_bin)
+        shutil.copyfile(os.path.join(TOOLS, "java_double.exe"),
+                        os.path.join(self.java_bin, "java.exe"))
+        self.write_java_settings()
+        self.runs = []
+
+    def write_java_settings(self, extra=""):
+        self.write_settings("java=jdk\\bin\\java.exe\njar=app.jar\n" + self.settings_lines + extra)
+
+    def java_does(self, script):
+        with open(os.path.join(self.java_bin, "java_double.txt"), "w") as f:
+            f.write(script)
+
+    def java_runs(self):
+        try:
+            with open(os.path.join(self.java_bin, "java_double.runs")) as f:
+                return int(f.read().strip() or 0)
+        except FileNotFoundError:
+            return 0
+
+    def grandchild_pids(self):
+        try:
+            with open(os.path.join(self.java_bin, "java_double.grandchild")) as f:
+                return [int(line) for line in f.read().split()]
+        except FileNotFoundError:
+            return []
+
+    def log_path(self):
+        return os.path.join(self.folder, "wrapper.log")
+
+    def log(self):
+        try:
+            with open(self.log_path(), "rb") as f:
+                return f.read().decode("utf-8", errors="replace")
+        except FileNotFoundError:
+            return ""
+
+    def launcher_lines(self):
+        """The messages of the launcher's log lines, without their time stamps."""
+        return re.findall(LINE_TIME + r"(.*)\r\n", self.log())
+
+    def console(self):
+        background = Background(self.exe, ["console"], self.folder)
+        self.addCleanup(self.stop_background, background)
+        return background
+
+    def stop_background(self, background):
+        if background.process.poll() is None:
+            background.kill()
+            background.process.wait()
+        background.output_file.close()
