@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <wchar.h>
 
+#include "common/settings_lines.h"
 #include "win/entry.h"
 #include "win/profile.h"
 #include "win/text.h"
@@ -24,13 +25,11 @@ struct Key {
     size_t capacity; // text keys: units including the terminator
 };
 
-#define TEXT_KEY(field)                                                                            \
-    {                                                                                              \
-        L## #field, KeyKind::text, offsetof(Settings, field),                                      \
-            sizeof(Settings::field) / sizeof(wchar_t)                                              \
-    }
-#define NUMBER_KEY(field)                                                                          \
-    { L## #field, KeyKind::number, offsetof(Settings, field), 0 }
+// clang-format off
+#define TEXT_KEY(field) \
+    {L## #field, KeyKind::text, offsetof(Settings, field), sizeof(Settings::field) / sizeof(wchar_t)}
+#define NUMBER_KEY(field) {L## #field, KeyKind::number, offsetof(Settings, field), 0}
+// clang-format on
 
 const Key keys[] = {
     TEXT_KEY(service_name),  TEXT_KEY(display_name),
@@ -41,23 +40,6 @@ const Key keys[] = {
     TEXT_KEY(log_file),      NUMBER_KEY(log_roll_size_mb),
     NUMBER_KEY(log_keep),    NUMBER_KEY(stop_timeout_secs),
 };
-
-bool is_trailing_blank(wchar_t c) {
-    return c == L'\t' || c == L'\n' || c == L'\r' || c == L' ';
-}
-bool is_leading_blank(wchar_t c) {
-    return c == L' ' || c == L'\t';
-}
-
-// Trims the text between begin and end in place and terminates it.
-wchar_t* trim(wchar_t* begin, wchar_t* end) {
-    while (end > begin && is_trailing_blank(end[-1]))
-        end--;
-    *end = 0;
-    while (begin < end && is_leading_blank(*begin))
-        begin++;
-    return begin;
-}
 
 // A note is stored whole or not at all, so that every note stays one line.
 void add_note(const wchar_t* prefix, const wchar_t* key) {
@@ -70,49 +52,24 @@ void add_note(const wchar_t* prefix, const wchar_t* key) {
         append_text(settings.settings_notes, NOTES_CAPACITY, note);
 }
 
-// Digits only: a sign, blanks or a value beyond 32 bits count as bad numbers.
-bool parse_number(const wchar_t* text, uint32_t* value) {
-    if (!*text) return false;
-    uint64_t number = 0;
-    for (; *text; text++) {
-        if (*text < L'0' || *text > L'9') return false;
-        number = number * 10 + (uint64_t)(*text - L'0');
-        if (number > 0xFFFFFFFFu) return false;
-    }
-    *value = (uint32_t)number;
-    return true;
-}
-
-void apply_line(wchar_t* line) {
-    if (!*line || *line == L'#') return;
-    wchar_t* equals = wcschr(line, L'=');
-    if (!equals) return;
-    wchar_t* key = trim(line, equals);
-    wchar_t* value_end = equals + 1 + wcslen(equals + 1);
-    wchar_t* value = trim(equals + 1, value_end);
-
-    for (const Key& entry : keys) {
-        if (_wcsicmp(entry.name, key) != 0) continue;
-        char* field = (char*)&settings + entry.offset;
-        if (entry.kind == KeyKind::text) {
-            copy_text((wchar_t*)field, entry.capacity, value);
-        } else if (!parse_number(value, (uint32_t*)field)) {
-            add_note(L"Ignored bad number: ", key);
+void apply_entry(const SettingsEntry& entry) {
+    for (const Key& key : keys) {
+        if (_wcsicmp(key.name, entry.key) != 0) continue;
+        char* field = (char*)&settings + key.offset;
+        if (key.kind == KeyKind::text) {
+            copy_text((wchar_t*)field, key.capacity, entry.value);
+        } else if (!parse_settings_number(entry.value, (uint32_t*)field)) {
+            add_note(L"Ignored bad number: ", entry.key);
         }
         return;
     }
-    add_note(L"Unknown setting: ", key);
+    add_note(L"Unknown setting: ", entry.key);
 }
 
 void apply_text(wchar_t* text) {
-    wchar_t* line = text;
-    for (;;) {
-        wchar_t* end = wcschr(line, L'\n');
-        wchar_t* next = end ? end + 1 : nullptr;
-        if (!end) end = line + wcslen(line);
-        apply_line(trim(line, end));
-        if (!next) break;
-        line = next;
+    SettingsEntry entry;
+    for (wchar_t* cursor = text; next_settings_line(&cursor, &entry);) {
+        if (entry.key) apply_entry(entry);
     }
 }
 
