@@ -52,6 +52,10 @@ class ServerEntry(LauncherCase):
             self.assertEqual((0, ["1.0"]), (result.code, result.lines), word)
         result = self.launch("HELP")
         self.assertEqual((0, self.usage(service="configured")), (result.code, result.lines))
+        # A service command too: the same answer whatever the case, never "Unknown command".
+        self.write_settings("service_name=NoSuchService\n")
+        answers = {(r.code, tuple(r.lines)) for r in map(self.launch, ("status", "STATUS", "Status"))}
+        self.assertEqual({(3, ("NoSuchService is not installed.",))}, answers)
 
     def test_several_commands_run_in_order(self):
         result = self.launch("version", "help", "version")
