@@ -1,0 +1,127 @@
+#include "provisioning/policy_marker.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "common/key_value_text.h"
+#include "provisioning/whole_file.h"
+#include "provisioning/working_folder.h"
+#include "win/settings.h"
+
+namespace {
+
+void copy_cut(char* out, size_t capacity, const char* text) {
+    size_t n = strlen(text);
+    if (n > capacity - 1) n = capacity - 1;
+    memcpy(out, text, n);
+    out[n] = '\0';
+}
+
+} // namespace
+
+bool read_key_value(const wchar_t* path, const char* key, char* value, size_t capacity) {
+    size_t size = 0;
+    char* text = read_whole_file(path, &size);
+    if (!text) return false;
+    bool found = find_key_value(text, key, value, capacity);
+    free(text);
+    return found;
+}
+
+void read_policy_value(const char* key, char* value, size_t capacity, const char* fallback) {
+    wchar_t path[PATH_CAPACITY];
+    working_path(POLICY_FILE, path);
+    if (!read_key_value(path, key, value, capacity) || value[0] == '\0')
+        copy_cut(value, capacity, fallback);
+}
+
+bool policy_installs_own_java() {
+    char value[POLICY_INSTALL_OWN_CAPACITY];
+    read_policy_value("install_own", value, sizeof value, "false");
+    return strcmp(value, "true") == 0;
+}
+
+void policy_api_base(char* value, size_t capacity) {
+    read_policy_value("api", value, capacity, DEFAULT_API_BASE);
+    size_t n = strlen(value);
+    if (n > 0 && value[n - 1] != '/' && n + 1 < capacity) {
+        value[n] = '/';
+        value[n + 1] = '\0';
+    }
+}
+
+void policy_track(char* value, size_t capacity) {
+    read_policy_value("track", value, capacity, "lts");
+}
+
+bool policy_follows_latest() {
+    char value[POLICY_TRACK_CAPACITY];
+    policy_track(value, sizeof value);
+    return strcmp(value, "latest") == 0;
+}
+
+bool read_marker_value(const wchar_t* folder, const char* key, char* value, size_t capacity) {
+    wchar_t path[PATH_CAPACITY];
+    join_path(folder, OWN_JAVA_MARKER, path);
+    return read_key_value(path, key, value, capacity);
+}
+
+size_t format_own_java_marker(char* out, size_t capacity, const char* release, const char* feature,
+                              const char* track, const char* archive_name,
+                              const char* archive_sha256, const SYSTEMTIME& utc) {
+    // The first line names the server product in every build: the Java
+    // application reads it to decide whether it may update the folder.
+    int n = snprintf(out, capacity,
+                     "# MavroMFT's own Java (design/72). Only a Java folder with this file is "
+                     "kept up to date by MavroMFT.\n"
+                     "vendor=Eclipse Adoptium\n"
+                     "release=%s\n"
+                     "feature=%s\n"
+                     "track=%s\n"
+                     "os=windows\n"
+                     "arch=x64\n"
+                     "archive=%s\n"
+                     "archive_sha256=%s\n"
+                     "signed_by=3B04D753C9050D9A5D343F39843C48A565F8F04B\n"
+                     "installed=%04u-%02u-%02uT%02u:%02u:%02uZ\n"
+                     "installed_by=starter\n",
+                     release, feature, track, archive_name, archive_sha256, utc.wYear, utc.wMonth,
+                     utc.wDay, utc.wHour, utc.wMinute, utc.wSecond);
+    if (n < 0) {
+        out[0] = '\0';
+        return 0;
+    }
+    return static_cast<size_t>(n) < capacity ? static_cast<size_t>(n) : capacity - 1;
+}
+
+bool write_own_java_marker(const wchar_t* java_folder, const char* release, const char* feature,
+                           const char* track, const char* archive_name,
+                           const char* archive_sha256) {
+    SYSTEMTIME utc;
+    GetSystemTime(&utc);
+    char text[OWN_JAVA_MARKER_CAPACITY];
+    size_t size = format_own_java_marker(text, sizeof text, release, feature, track, archive_name,
+                                         archive_sha256, utc);
+    wchar_t path[PATH_CAPACITY];
+    join_path(java_folder, OWN_JAVA_MARKER, path);
+    return write_whole_file(path, text, size);
+}
+
+bool write_downloading_marker(const wchar_t* java_folder, const char* release) {
+    wchar_t path[PATH_CAPACITY];
+    join_path(java_folder, DOWNLOADING_MARKER, path);
+    return write_whole_file(path, release, strlen(release));
+}
+
+bool has_downloading_marker(const wchar_t* java_folder) {
+    wchar_t path[PATH_CAPACITY];
+    join_path(java_folder, DOWNLOADING_MARKER, path);
+    return is_existing_file(path);
+}
+
+bool remove_downloading_marker(const wchar_t* java_folder) {
+    wchar_t path[PATH_CAPACITY];
+    join_path(java_folder, DOWNLOADING_MARKER, path);
+    return DeleteFileW(path) != 0;
+}

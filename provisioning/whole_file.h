@@ -1,0 +1,15 @@
+// Reading and writing a file in one piece.
+#pragma once
+#include <stddef.h>
+
+// Larger files are refused with ERROR_FILE_TOO_LARGE.
+constexpr unsigned long long WHOLE_FILE_LIMIT = 536870912; // 512 MiB
+
+// The whole file plus a terminating NUL in a buffer from malloc (the caller
+// frees it), with its byte count in *size. Null on failure, with the last
+// error set.
+char* read_whole_file(const wchar_t* path, size_t* size);
+
+// Creates or replaces the file with exactly these bytes; false on failure,
+// with the last error set.
+bool write_whole_file(const wchar_t* path, const void* bytes, size_t size);
