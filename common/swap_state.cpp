@@ -21,3 +21,8 @@ size_t format_swap_state(const SwapState* state, char* line) {
     return static_cast<size_t>(n) < SWAP_LINE_CAPACITY ? static_cast<size_t>(n)
                                                        : SWAP_LINE_CAPACITY - 1;
 }
+
+bool count_trial_start(SwapState* state) {
+    state->start_count += 1;
+    return state->start_count > SWAP_TRIAL_STARTS;
+}

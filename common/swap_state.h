@@ -20,3 +20,11 @@ void parse_swap_state(const char* text, SwapState* state);
 // Writes "%s %s %d\n" into `line` (SWAP_LINE_CAPACITY bytes, cut to fit);
 // returns the byte count written, without the terminator.
 size_t format_swap_state(const SwapState* state, char* line);
+
+// Starts a new Java gets for the server to come up on it; the application
+// removes `Java.swap` once it has.
+constexpr int SWAP_TRIAL_STARTS = 2;
+
+// Counts one more start into `state`. True when that start is one too many and
+// the new Java is to be taken back out instead (the state is then stale).
+bool count_trial_start(SwapState* state);

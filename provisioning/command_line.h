@@ -18,3 +18,26 @@ void delete_launcher_jar_copy();
 
 // Appends raw text to `command_line` as it stands, cut to what fits.
 void append_to_command_line(wchar_t* command_line, const wchar_t* text);
+
+// What goes into a Java command line, in the order it is composed.
+struct JavaCommandParts {
+    const wchar_t* executable;    // quoted
+    const wchar_t* java_params;   // raw, may be empty
+    const wchar_t* heap_option;   // " -Xmx...m" or empty
+    bool application_start;       // no launcher property
+    const wchar_t* main_class;    // raw; empty runs the jar with -jar
+    const wchar_t* jar;           // quoted
+    const wchar_t* launch_params; // raw, may be empty
+};
+
+// Composes the command line from `parts` into `command_line`.
+void compose_java_command(const JavaCommandParts& parts, wchar_t* command_line);
+
+// The heap option that the `memory` setting asks for (64 units), logging the
+// percentage line or the "Ignored memory=" line; empty when none.
+void memory_heap_option(const wchar_t* memory, wchar_t* option);
+
+// Copies the launcher jar to backup\_tmp\MavroLauncher-<pid>-<n>.jar and puts
+// the path that Java should run into `jar_used` (PATH_CAPACITY units): the
+// copy, or `jar` itself when the copy failed.
+void copy_launcher_jar(const wchar_t* jar, wchar_t* jar_used);

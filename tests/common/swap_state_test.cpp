@@ -68,3 +68,21 @@ TEST(SwapState, LongestFieldsFitTheLine) {
 }
 
 } // namespace
+
+namespace {
+
+// The swap writes 0 and counts its own start to 1; the next start counts 2;
+// a third start that still finds the state file takes the new Java back.
+TEST(SwapState, TrialAllowsTwoStarts) {
+    SwapState s = {};
+    EXPECT_FALSE(count_trial_start(&s));
+    EXPECT_EQ(s.start_count, 1);
+    EXPECT_FALSE(count_trial_start(&s));
+    EXPECT_EQ(s.start_count, 2);
+    EXPECT_TRUE(count_trial_start(&s));
+    SwapState high = {};
+    high.start_count = 40;
+    EXPECT_TRUE(count_trial_start(&high));
+}
+
+} // namespace

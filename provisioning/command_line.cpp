@@ -1,0 +1,130 @@
+#include "provisioning/command_line.h"
+
+#include <wchar.h>
+
+#include "provisioning/discovery.h"
+#include "provisioning/failure_report.h"
+#include "provisioning/memory_rule.h"
+#include "provisioning/swap.h"
+#include "win/console.h"
+#include "win/log.h"
+#include "win/settings.h"
+
+namespace {
+
+constexpr int HEAP_OPTION_CAPACITY = 64;
+
+// The file name of a path: after its last backslash, or after its last slash
+// when it has no backslash, or the whole text.
+const wchar_t* file_name_of(const wchar_t* path) {
+    const wchar_t* cut = wcsrchr(path, L'\\');
+    if (!cut) cut = wcsrchr(path, L'/');
+    return cut ? cut + 1 : path;
+}
+
+// The jars whose start comes with an own Java kept up to date.
+bool manages_own_java(const wchar_t* jar_setting) {
+    const wchar_t* name = file_name_of(jar_setting);
+    return _wcsicmp(name, L"MavroLauncher.jar") == 0 || _wcsicmp(name, L"MavroBalance.jar") == 0;
+}
+
+} // namespace
+
+void append_to_command_line(wchar_t* command_line, const wchar_t* text) {
+    size_t length = wcslen(command_line);
+    const size_t last = JAVA_COMMAND_LINE_CAPACITY - 1;
+    while (length < last && *text)
+        command_line[length++] = *text++;
+    command_line[length] = L'\0';
+}
+
+void memory_heap_option(const wchar_t* memory, wchar_t* option) {
+    option[0] = L'\0';
+    MemorySetting setting = parse_memory_setting(memory);
+    switch (setting.kind) {
+    case MemoryKind::none:
+        return;
+    case MemoryKind::ignored:
+        log_line(L"Ignored memory=%ls (use a number of MB like 512, or a percentage like 60%%)",
+                 memory);
+        return;
+    case MemoryKind::megabytes:
+        _snwprintf(option, HEAP_OPTION_CAPACITY, L" -Xmx%lum", setting.number);
+        option[HEAP_OPTION_CAPACITY - 1] = L'\0';
+        return;
+    case MemoryKind::percent: {
+        MEMORYSTATUSEX status = {};
+        status.dwLength = sizeof status;
+        uint64_t physical_mb = GlobalMemoryStatusEx(&status) ? status.ullTotalPhys >> 20 : 0;
+        uint64_t heap = heap_megabytes(setting.number, physical_mb);
+        log_line(L"memory=%ls: %lu%% of %lu MB physical RAM = %lu MB", memory, setting.number,
+                 static_cast<unsigned long>(physical_mb), static_cast<unsigned long>(heap));
+        if (percent_gives_heap(setting.number, physical_mb)) {
+            _snwprintf(option, HEAP_OPTION_CAPACITY, L" -Xmx%lum",
+                       static_cast<unsigned long>(heap));
+            option[HEAP_OPTION_CAPACITY - 1] = L'\0';
+        }
+        return;
+    }
+    }
+}
+
+void compose_java_command(const JavaCommandParts& parts, wchar_t* command_line) {
+    command_line[0] = L'\0';
+    append_quoted_argument(command_line, JAVA_COMMAND_LINE_CAPACITY, parts.executable);
+    if (parts.java_params[0]) {
+        append_to_command_line(command_line, L" ");
+        append_to_command_line(command_line, parts.java_params);
+    }
+    // Naming the flag in java_params in any way replaces the launcher's choice.
+    if (!wcsstr(parts.java_params, L"UseBASE64Intrinsics"))
+        append_to_command_line(command_line, L" -XX:-UseBASE64Intrinsics");
+    append_to_command_line(command_line, parts.heap_option);
+    if (!parts.application_start) append_to_command_line(command_line, L" -Dmavromft.launcher=1.0");
+    if (parts.main_class[0]) {
+        append_to_command_line(command_line, L" -cp");
+        append_quoted_argument(command_line, JAVA_COMMAND_LINE_CAPACITY, parts.jar);
+        append_to_command_line(command_line, L" ");
+        append_to_command_line(command_line, parts.main_class);
+    } else {
+        append_to_command_line(command_line, L" -jar");
+        append_quoted_argument(command_line, JAVA_COMMAND_LINE_CAPACITY, parts.jar);
+    }
+    if (parts.launch_params[0]) {
+        append_to_command_line(command_line, L" ");
+        append_to_command_line(command_line, parts.launch_params);
+    }
+}
+
+void prepare_java_command(bool application_start, wchar_t* command_line) {
+    clear_provisioning_failure();
+
+    if (manages_own_java(settings.jar) && !settings.java[0]) {
+        if (!application_start) {
+            apply_staged_java();
+            count_swap_start();
+        }
+        // The own-Java installation (install_own_java) runs here once it exists.
+    }
+
+    wchar_t executable[PATH_CAPACITY];
+    find_java(application_start, executable);
+
+    wchar_t jar[PATH_CAPACITY];
+    resolve_path(settings.working_dir, settings.jar, jar);
+    wchar_t jar_used[PATH_CAPACITY];
+    const wchar_t* resolved_name = wcsrchr(jar, L'\\');
+    resolved_name = resolved_name ? resolved_name + 1 : jar;
+    if (_wcsicmp(resolved_name, L"MavroLauncher.jar") == 0)
+        copy_launcher_jar(jar, jar_used);
+    else
+        wcscpy(jar_used, jar);
+
+    wchar_t heap_option[HEAP_OPTION_CAPACITY];
+    memory_heap_option(settings.memory, heap_option);
+
+    JavaCommandParts parts = {
+        executable, settings.java_params,  heap_option, application_start, settings.main_class,
+        jar_used,   settings.launch_params};
+    compose_java_command(parts, command_line);
+}

@@ -1,0 +1,120 @@
+#include "provisioning/discovery.h"
+
+#include <wchar.h>
+
+#include "common/java_version.h"
+#include "provisioning/policy_marker.h"
+#include "provisioning/working_folder.h"
+#include "win/console.h"
+#include "win/settings.h"
+
+namespace {
+
+constexpr size_t JAVA_VERSION_CAPACITY = 64; // 63 bytes of the release file's value
+// Looked at in this order; only the first that names an existing Java counts.
+const wchar_t* const JAVA_VARIABLES[] = {L"JAVA_HOME", L"JAVA_PATH"};
+
+// Cuts `path` at its last backslash; unchanged when it has none.
+void cut_last_component(wchar_t* path) {
+    wchar_t* slash = wcsrchr(path, L'\\');
+    if (slash) *slash = L'\0';
+}
+
+// Whether the environment variable is set, with its value (PATH_CAPACITY units).
+bool read_environment(const wchar_t* name, wchar_t* value) {
+    DWORD n = GetEnvironmentVariableW(name, value, PATH_CAPACITY);
+    return n > 0 && n < static_cast<DWORD>(PATH_CAPACITY);
+}
+
+void probe_command(const wchar_t* java_exe, wchar_t* command) {
+    command[0] = L'\0';
+    append_quoted_argument(command, PROBE_COMMAND_CAPACITY, java_exe);
+    size_t n = wcslen(command);
+    const wchar_t* option = L" -version";
+    if (n + wcslen(option) < static_cast<size_t>(PROBE_COMMAND_CAPACITY)) wcscat(command, option);
+}
+
+} // namespace
+
+int java_feature_version(const wchar_t* java_exe) {
+    wchar_t release[PATH_CAPACITY];
+    wcsncpy(release, java_exe, PATH_CAPACITY - 1);
+    release[PATH_CAPACITY - 1] = L'\0';
+    cut_last_component(release);
+    cut_last_component(release);
+    wcsncat(release, L"\\release", PATH_CAPACITY - 1 - wcslen(release));
+
+    // An empty JAVA_VERSION still counts: the file has spoken, no probe.
+    char version[JAVA_VERSION_CAPACITY];
+    if (read_key_value(release, "JAVA_VERSION", version, sizeof version))
+        return feature_version_from_text(version);
+
+    wchar_t command[PROBE_COMMAND_CAPACITY];
+    probe_command(java_exe, command);
+    char output[PROBE_OUTPUT_CAPACITY];
+    if (run_and_capture(command, VERSION_PROBE_SECONDS, output, sizeof output) != 0) return 0;
+    const char* text = find_version_in_probe_output(output);
+    return text ? feature_version_from_text(text) : 0;
+}
+
+bool java_runs_here(const wchar_t* java_home) {
+    wchar_t java_exe[PATH_CAPACITY];
+    join_path(java_home, L"bin\\java.exe", java_exe);
+    if (!is_existing_file(java_exe)) return false;
+    wchar_t command[PROBE_COMMAND_CAPACITY];
+    probe_command(java_exe, command);
+    return run_and_capture(command, RUNS_HERE_PROBE_SECONDS, nullptr, 0) == 0;
+}
+
+bool has_usable_system_java() {
+    wchar_t candidate[PATH_CAPACITY];
+    bool found = false;
+    for (const wchar_t* name : JAVA_VARIABLES) {
+        wchar_t value[PATH_CAPACITY];
+        if (!read_environment(name, value)) continue;
+        join_path(value, L"bin\\java.exe", candidate);
+        if (is_existing_file(candidate)) {
+            found = true;
+            break;
+        }
+    }
+    if (!found) {
+        DWORD n = SearchPathW(nullptr, L"java.exe", nullptr, PATH_CAPACITY, candidate, nullptr);
+        found = n > 0 && n < static_cast<DWORD>(PATH_CAPACITY);
+    }
+    return found && is_usable_java_feature(java_feature_version(candidate));
+}
+
+void find_java(bool application_start, wchar_t* executable) {
+    const wchar_t* name = application_start ? L"javaw.exe" : L"java.exe";
+    if (settings.java[0]) {
+        resolve_path(settings.working_dir, settings.java, executable);
+        return;
+    }
+
+    wchar_t own_java[PATH_CAPACITY];
+    working_path(L"Java", own_java);
+    wchar_t candidate[PATH_CAPACITY];
+    wchar_t relative[64];
+    _snwprintf(relative, 64, L"bin\\%ls", name);
+    relative[63] = L'\0';
+    join_path(own_java, relative, candidate);
+    if (is_existing_file(candidate) && !has_downloading_marker(own_java)) {
+        wcscpy(executable, candidate);
+        return;
+    }
+
+    for (const wchar_t* variable : JAVA_VARIABLES) {
+        wchar_t value[PATH_CAPACITY];
+        if (!read_environment(variable, value)) continue;
+        wchar_t composed[PATH_CAPACITY];
+        join_path(value, relative, composed);
+        // The path that runs is the resolved one, so that is the one checked.
+        resolve_path(settings.working_dir, composed, candidate);
+        if (is_existing_file(candidate)) {
+            wcscpy(executable, candidate);
+            return;
+        }
+    }
+    wcscpy(executable, name);
+}

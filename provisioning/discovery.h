@@ -1,0 +1,36 @@
+// Which Java the launcher runs: the probes of a Java installation, the check
+// whether the system already has a usable Java, and the final choice of the
+// executable at the head of the Java command line.
+#pragma once
+#include <windows.h>
+#include <stddef.h>
+
+constexpr int PROBE_COMMAND_CAPACITY = 4128;   // a 4096-unit path, quotes and " -version"
+constexpr size_t PROBE_OUTPUT_CAPACITY = 2048; // captured output is cut at 2047 bytes
+constexpr DWORD VERSION_PROBE_SECONDS = 30;
+constexpr DWORD RUNS_HERE_PROBE_SECONDS = 60;
+
+// Runs `command_line` without a window in the working folder, standard output
+// and error into one pipe that is always drained. Returns the exit code, or -1
+// when it did not start or did not end within `timeout_seconds` (it is then
+// terminated). `output` (optional, `capacity` bytes) receives at most
+// min(2047, capacity - 1) bytes of what it wrote, NUL-terminated.
+long run_and_capture(const wchar_t* command_line, DWORD timeout_seconds, char* output,
+                     size_t capacity);
+
+// Feature version of the Java at `java_exe` (a ...\bin\java.exe): the home's
+// `release` file when it names JAVA_VERSION, else a `-version` probe. 0 when
+// unknown.
+int java_feature_version(const wchar_t* java_exe);
+
+// Whether `java_home`\bin\java.exe exists and `-version` ends with 0 in time.
+bool java_runs_here(const wchar_t* java_home);
+
+// Whether the first system Java (JAVA_HOME, JAVA_PATH, then the search path)
+// has a usable feature version. Only that first candidate is probed.
+bool has_usable_system_java();
+
+// The executable for the Java command line (PATH_CAPACITY units): an absolute
+// path, or the bare name that process creation searches for. The application
+// start runs javaw.exe, everything else java.exe.
+void find_java(bool application_start, wchar_t* executable);

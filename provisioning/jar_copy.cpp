@@ -1,0 +1,69 @@
+#include <windows.h>
+#include <wchar.h>
+
+#include "provisioning/command_line.h"
+#include "provisioning/working_folder.h"
+#include "win/console.h"
+#include "win/log.h"
+#include "win/settings.h"
+
+namespace {
+
+// Process-wide, used only by the thread that prepares Java starts.
+unsigned long copy_counter;
+wchar_t copy_path[PATH_CAPACITY]; // empty when no copy exists
+
+constexpr int DELETE_ATTEMPTS = 10;
+constexpr DWORD DELETE_PAUSE_MS = 200;
+
+} // namespace
+
+void copy_launcher_jar(const wchar_t* jar, wchar_t* jar_used) {
+    wchar_t folder[PATH_CAPACITY];
+    working_path(L"backup", folder);
+    CreateDirectoryW(folder, nullptr);
+    working_path(L"backup\\_tmp", folder);
+    CreateDirectoryW(folder, nullptr);
+
+    wchar_t name[64];
+    _snwprintf(name, 64, L"MavroLauncher-%lu-%lu.jar", GetCurrentProcessId(), ++copy_counter);
+    name[63] = L'\0';
+    wchar_t copy[PATH_CAPACITY];
+    resolve_path(folder, name, copy);
+
+    if (!CopyFileW(jar, copy, FALSE)) {
+        log_line(L"Can't copy %ls to %ls: %ls; running it in place", jar, copy,
+                 system_error_text(GetLastError()));
+        wcscpy(jar_used, jar);
+        return;
+    }
+    // A fresh time stamp tells the application's sweep of stale copies that
+    // this one is in use.
+    HANDLE file = CreateFileW(copy, FILE_WRITE_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        FILETIME now;
+        GetSystemTimeAsFileTime(&now);
+        SetFileTime(file, nullptr, nullptr, &now);
+        CloseHandle(file);
+    }
+    wcscpy(copy_path, copy);
+    wcscpy(jar_used, copy);
+}
+
+void delete_launcher_jar_copy() {
+    if (!copy_path[0]) return;
+    for (int attempt = 1;; ++attempt) {
+        if (DeleteFileW(copy_path)) break;
+        DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND) break;
+        if (attempt == DELETE_ATTEMPTS) {
+            log_line(L"Can't delete %ls: %ls; MavroLauncher removes it at a later start", copy_path,
+                     system_error_text(error));
+            break;
+        }
+        Sleep(DELETE_PAUSE_MS);
+    }
+    copy_path[0] = L'\0';
+}
