@@ -9,6 +9,7 @@
 #include <winhttp.h>
 
 #include "win/console.h"
+#include "win/progress.h"
 #include "win/service_runtime.h"
 
 HttpTimeouts http_timeouts = {30000, 30000, 60000, 120000};
@@ -98,9 +99,9 @@ bool transfer(HINTERNET request, HttpSink* sink, const wchar_t* url, wchar_t* er
     // GETs run only on the thread that prepares the Java start.
     static char piece[HTTP_READ_PIECE_NBYTES];
     ULONGLONG last_keep_alive = GetTickCount64();
+    DownloadProgress progress = {};
     for (;;) {
-        // Application profile: the downloading stage of the progress window
-        // (file mode, every 150 ms) or the window's message pump joins here.
+        download_progress_step(&progress, sink->file != nullptr, sink->received, sink->expected);
         DWORD available = 0;
         if (!WinHttpQueryDataAvailable(request, &available)) {
             set_error(error, L"the download of %ls broke off: %ls", url,

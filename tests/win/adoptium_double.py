@@ -96,7 +96,7 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         elif rule.mode in ("cut", "stall", "slow", "no-length"):
             body = double._answer(urllib.parse.urlsplit(self.path).path, "") or b""
             self.send_response(200)
-            if rule.mode == "no-length":
+            if rule.mode == "no-length" or p.get("no_length"):
                 self.send_header("Connection", "close")
             else:
                 self.send_header("Content-Length", str(len(body)))
@@ -191,7 +191,8 @@ class AdoptiumDouble:
     def fail(self, path, mode, **params):
         """From now on `path` fails: mode status (code), redirect (location,
         code), empty, big (nbytes), cut (keep), stall (keep, seconds, resume),
-        slow (bytes_per_second) or no-length (no Content-Length)."""
+        slow (bytes_per_second, and no_length=1 for no Content-Length) or
+        no-length (no Content-Length)."""
         self._rules[path] = _Rule(mode, params)
 
     def clear_failures(self):

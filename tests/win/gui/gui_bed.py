@@ -1,0 +1,51 @@
+"""The window tests' display: the Xvfb that gui_bed.sh started, the window
+reader, and screenshots into the build tree."""
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scenario"))
+import wine_run  # noqa: E402
+
+STATE = os.environ.get("GUI_BED_STATE", "")
+SCREENSHOTS = os.path.join(wine_run.BUILD, "screenshots")
+
+
+def use_display():
+    with open(os.path.join(STATE, "display")) as f:
+        os.environ["DISPLAY"] = ":" + f.readline().strip()
+
+
+def tool(name):
+    return os.path.join(wine_run.TOOLS, name + ".exe")
+
+
+def read_window(*arguments, timeout=60):
+    """Runs the window reader; its lines without the CR LF question."""
+    completed = subprocess.run(["wine", tool("window_reader"), *arguments],
+                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL, timeout=timeout)
+    lines = completed.stdout.decode("utf-8", errors="replace").replace("\r", "").split("\n")
+    return completed.returncode, [line for line in lines if line]
+
+
+def fields(lines):
+    """'key value' lines as a dict."""
+    out = {}
+    for line in lines:
+        key, _, value = line.partition(" ")
+        out[key] = value
+    return out
+
+
+def screenshot(name):
+    os.makedirs(SCREENSHOTS, exist_ok=True)
+    path = os.path.join(SCREENSHOTS, name + ".png")
+    subprocess.run(["import", "-window", "root", path], check=True, timeout=30,
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return path
+
+
+def escaped(text):
+    """The window reader's form of a text: line breaks as \\n."""
+    return text.replace("\\", "\\\\").replace("\n", "\\n")
