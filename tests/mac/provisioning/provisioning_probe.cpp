@@ -1,55 +1,61 @@
 // Runs one provisioning operation of the macOS launcher, so that scenario
-// tests can drive it inside their mount namespace:
+// tests can drive it inside their test bed:
 //
-//   fetch <url> [<output path>]     curl_fetch; prints the answer, exit 0 or 1
-//   proxy <url>                     select_proxy; prints the note and the proxy
-//   verify <app> <archive> <sig>    verify_signature_with_openssl; prints the reason
-//   install <app> <0|1>             install_own_java, interactive or not
-//   swap <app> <launcher path>      apply_staged_java, then count_swap_start
+//   fetch <url> [<output path>]                curl_fetch; prints the answer
+//   fetch-via <host> <port> <url> [<output>]   the same, with system settings
+//                                              that name this HTTP proxy
+//   install <app> <0|1>                        install_own_java, interactive or not
+//
+// fetch exits with 0 on success and 1 on failure.
 #include "mac/curl.h"
-#include "mac/files.h"
 #include "mac/install.h"
-#include "mac/openpgp_openssl.h"
 #include "mac/proxy.h"
-#include "mac/swap.h"
 #include "mac/tool_runner.h"
 
 #include <cstdio>
-#include <ctime>
+#include <cstdlib>
 #include <string>
+
+namespace {
+
+std::string proxy_host;
+int64_t proxy_port = 0;
+
+bool settings_with_proxy(const std::string&, ProxyList& list_out) {
+    ProxyEntry entry;
+    entry.kind = ProxyKind::http;
+    entry.host = proxy_host;
+    entry.port = proxy_port;
+    list_out.entries = {entry};
+    return true;
+}
+
+bool no_script(const std::string&, const std::string&, ProxyList&) {
+    return false;
+}
+
+int fetch(const ProxyProvider& provider, int argc, char** argv) {
+    std::string out;
+    std::string path = argc == 2 ? argv[1] : "";
+    if (!curl_fetch(provider, argv[0], argc == 2 ? &path : nullptr, out)) return 1;
+    fwrite(out.data(), 1, out.size(), stdout);
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     ignore_sigpipe();
     std::string command = argc > 1 ? argv[1] : "";
-    if (command == "fetch" && (argc == 3 || argc == 4)) {
-        std::string out;
-        std::string path = argc == 4 ? argv[3] : "";
-        if (!curl_fetch(argv[2], argc == 4 ? &path : nullptr, out)) return 1;
-        fwrite(out.data(), 1, out.size(), stdout);
-        return 0;
-    }
-    if (command == "proxy" && argc == 3) {
-        ProxyChoice choice = select_proxy(argv[2]);
-        printf("note=%s\nproxy=%s\n", choice.note.c_str(),
-               choice.proxy ? choice.proxy->c_str() : "");
-        return 0;
-    }
-    if (command == "verify" && argc == 5) {
-        std::string signature;
-        if (!read_whole_file(argv[4], signature)) return 2;
-        std::string reason;
-        bool good = verify_signature_with_openssl(argv[2], argv[3], signature,
-                                                  static_cast<uint64_t>(time(nullptr)), reason);
-        printf("%s\n", good ? "good" : reason.c_str());
-        return good ? 0 : 1;
+    if (command == "fetch" && (argc == 3 || argc == 4))
+        return fetch(system_proxy_provider(), argc - 2, argv + 2);
+    if (command == "fetch-via" && (argc == 5 || argc == 6)) {
+        proxy_host = argv[2];
+        proxy_port = atoll(argv[3]);
+        return fetch(ProxyProvider{settings_with_proxy, no_script}, argc - 4, argv + 4);
     }
     if (command == "install" && argc == 4) {
         install_own_java(argv[2], std::string(argv[3]) == "1");
-        return 0;
-    }
-    if (command == "swap" && argc == 4) {
-        apply_staged_java(argv[2], argv[3]);
-        count_swap_start(argv[2]);
         return 0;
     }
     fprintf(stderr, "usage: see the comment at the top of provisioning_probe.cpp\n");

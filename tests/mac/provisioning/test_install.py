@@ -100,8 +100,8 @@ class Installation(unittest.TestCase):
         self.assertEqual(records(self.app, "java"),
                          [[self.app.path("Java.new", "bin", "java"), "Java.new"]])
         # The download notice of an interactive start, gone at the end.
-        notices = [c for c in self.app.calls("osascript") if c[3].startswith("display dialog")]
-        self.assertLessEqual(len(notices), 1)
+        [notice] = self.app.calls("osascript")
+        self.assertTrue(notice[3].startswith('display dialog "MavroTest needs Java 21'), notice)
 
         # The next start finds its own Java and fetches nothing.
         r = self.app.run(env={"PROBE_EXIT": "6"})

@@ -197,6 +197,13 @@ class Failures(unittest.TestCase):
         self.assertIsNone(app.log())
         self.assertEqual(records(app, "curl"), [])
 
+    def test_quiet_mode_shows_no_notice(self):
+        double = self.serve()
+        double.fail("/files/" + NAME, "status", code=404)
+        app = self.install(double, interactive="1", env={"MAVROTEST_LAUNCHER_QUIET": ""})
+        self.assert_failed(app, f"{NAME} could not be downloaded.")
+        self.assertEqual(app.calls("osascript"), [])
+
     @unittest.skipUnless(os.path.exists(macbed.TEMURIN25 + "/release"), "no Temurin 25")
     def test_a_java_21_or_later_elsewhere(self):
         double = self.serve()
