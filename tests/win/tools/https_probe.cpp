@@ -1,10 +1,13 @@
-// Drives the launcher's GET and prints what came out as key=value lines
-// (UTF-8), for the scenarios to judge.
+// Drives the launcher's GET, disk-space check and archive download and prints
+// what came out as key=value lines (UTF-8), for the scenarios to judge.
 //
 //   https_probe get <url> memory|file <path> [receive_ms]
 //   https_probe to-memory <url> [receive_ms]
+//   https_probe disk <folder> <need_mb>
+//   https_probe download <folder> <link> <checksum> <size> <name> <release>
 //
-// get hashes every piece with SHA-256 in both modes.
+// get hashes every piece with SHA-256 in both modes; download and disk log to
+// launcher.log in the given folder, which is also the working folder.
 #include <windows.h>
 #include <bcrypt.h>
 #include <stdio.h>
@@ -13,7 +16,12 @@
 #include <wchar.h>
 
 #include "provisioning/digest.h"
+#include "provisioning/download.h"
+#include "provisioning/failure_report.h"
 #include "provisioning/https_client.h"
+#include "provisioning/working_folder.h"
+#include "win/log.h"
+#include "win/settings.h"
 
 namespace {
 
@@ -52,6 +60,11 @@ void print_sha256(const char* key, const void* bytes, size_t nbytes) {
     char reason[300];
     compute_digest(8, &range, 1, digest, &digest_nbytes, reason, sizeof reason);
     print_hex(key, digest, digest_nbytes);
+}
+
+void to_utf8(const wchar_t* text, char* out, size_t capacity) {
+    if (WideCharToMultiByte(CP_UTF8, 0, text, -1, out, (int)capacity, nullptr, nullptr) == 0)
+        out[0] = 0;
 }
 
 int probe_get(int argc, wchar_t** argv) {
@@ -110,6 +123,46 @@ int probe_to_memory(int argc, wchar_t** argv) {
     return 0;
 }
 
+void use_working_folder(const wchar_t* folder) {
+    load_settings();
+    lstrcpynW(settings.working_dir, folder, PATH_CAPACITY);
+    wchar_t log_path[PATH_CAPACITY];
+    working_path(L"launcher.log", log_path);
+    set_log_target(log_path, 0, 1);
+    open_launcher_log();
+}
+
+int probe_disk(int argc, wchar_t** argv) {
+    if (argc < 4) return 2;
+    use_working_folder(argv[2]);
+    bool ok = check_disk_space(argv[2], _wcstoui64(argv[3], nullptr, 10), L"for the probe");
+    print_number("ok", ok);
+    print_wide("failure", last_provisioning_failure());
+    return 0;
+}
+
+int probe_download(int argc, wchar_t** argv) {
+    if (argc < 8) return 2;
+    use_working_folder(argv[2]);
+    ReleaseAsset asset;
+    memset(&asset, 0, sizeof asset);
+    to_utf8(argv[3], asset.link, sizeof asset.link);
+    to_utf8(argv[4], asset.checksum, sizeof asset.checksum);
+    to_utf8(argv[5], asset.size, sizeof asset.size);
+    to_utf8(argv[6], asset.name, sizeof asset.name);
+    to_utf8(argv[7], asset.release_name, sizeof asset.release_name);
+    char* archive = nullptr;
+    size_t nbytes = 0;
+    bool ok = download_java_archive(asset, &archive, &nbytes);
+    print_number("ok", ok);
+    print_wide("failure", last_provisioning_failure());
+    print_number("archive_nbytes", nbytes);
+    print_number("terminated", archive && archive[nbytes] == 0);
+    if (archive) print_sha256("archive_sha256", archive, nbytes);
+    free(archive);
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -120,6 +173,8 @@ int wmain(int argc, wchar_t** argv) {
     static const Command commands[] = {
         {L"get", probe_get},
         {L"to-memory", probe_to_memory},
+        {L"disk", probe_disk},
+        {L"download", probe_download},
     };
     for (const Command& command : commands)
         if (argc >= 2 && wcscmp(argv[1], command.name) == 0) return command.run(argc, argv);

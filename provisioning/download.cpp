@@ -1,0 +1,160 @@
+#include "provisioning/download.h"
+
+#include <windows.h>
+#include <bcrypt.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "provisioning/failure_report.h"
+#include "provisioning/https_client.h"
+#include "provisioning/whole_file.h"
+#include "provisioning/working_folder.h"
+#include "win/console.h"
+#include "win/log.h"
+#include "win/profile.h"
+#include "win/settings.h"
+
+namespace {
+
+constexpr size_t SHA256_NBYTES = 32;
+constexpr int LINK_CAPACITY = 2048; // UTF-16 units; the UTF-8 link holds at most 2047 bytes
+
+// GetDiskFreeSpaceExW is asked about the full path; only a drive root keeps
+// its trailing backslash.
+void disk_check_folder(const wchar_t* folder, wchar_t* out) {
+    DWORD length = GetFullPathNameW(folder, PATH_CAPACITY, out, nullptr);
+    if (length == 0 || length >= (DWORD)PATH_CAPACITY) {
+        lstrcpynW(out, folder, PATH_CAPACITY);
+        length = (DWORD)lstrlenW(out);
+    }
+    if (length > 3 && out[length - 1] == L'\\') out[length - 1] = 0;
+}
+
+void format_hex(const uint8_t* bytes, size_t nbytes, char* out) {
+    for (size_t i = 0; i < nbytes; i++)
+        snprintf(out + 2 * i, 3, "%02x", bytes[i]);
+    out[2 * nbytes] = 0;
+}
+
+struct Sha256 {
+    BCRYPT_ALG_HANDLE provider = nullptr;
+    BCRYPT_HASH_HANDLE hash = nullptr;
+};
+
+void close_sha256(Sha256* sha) {
+    if (sha->hash) BCryptDestroyHash(sha->hash);
+    if (sha->provider) BCryptCloseAlgorithmProvider(sha->provider, 0);
+    sha->hash = nullptr;
+    sha->provider = nullptr;
+}
+
+} // namespace
+
+uint64_t download_space_need_mb(const char* size) {
+    // Unsigned decimal; a size too large to multiply stays at the largest
+    // that can be, so that the need never wraps round to a small one.
+    const uint64_t limit = UINT64_MAX / 13;
+    uint64_t bytes = 0;
+    for (const char* digit = size; *digit >= '0' && *digit <= '9'; digit++) {
+        unsigned value = (unsigned)(*digit - '0');
+        bytes = bytes > (limit - value) / 10 ? limit : bytes * 10 + value;
+    }
+    return bytes * 13 / 4194304 + 16;
+}
+
+bool check_disk_space(const wchar_t* folder, uint64_t need_mb, const wchar_t* purpose) {
+    wchar_t checked[PATH_CAPACITY];
+    disk_check_folder(folder, checked);
+    ULARGE_INTEGER available;
+    if (!GetDiskFreeSpaceExW(checked, &available, nullptr, nullptr)) return true;
+    uint64_t free_mb = available.QuadPart >> 20;
+    if (free_mb >= need_mb) return true;
+    report_provisioning_failure(L"There is not enough free disk space for Java "
+                                L"in %ls: it needs about %I64u MB %ls, and "
+                                L"the drive has %I64u MB free. Free some space "
+                                L"on it (or install Java 25 or later "
+                                L"yourself), then start %ls again.",
+                                checked, need_mb, purpose, free_mb, profile.product);
+    return false;
+}
+
+bool download_java_archive(const ReleaseAsset& asset, char** archive, size_t* archive_nbytes) {
+    *archive = nullptr;
+    *archive_nbytes = 0;
+    wchar_t path[PATH_CAPACITY];
+    working_path(DOWNLOAD_FILE, path);
+    // What an interrupted run left behind would otherwise count against the
+    // free space and outlive a download that never starts.
+    DeleteFileW(path);
+    if (asset.size[0] && !check_disk_space(settings.working_dir, download_space_need_mb(asset.size),
+                                           L"to be downloaded and unpacked"))
+        return false;
+
+    wchar_t link[LINK_CAPACITY];
+    if (MultiByteToWideChar(CP_UTF8, 0, asset.link, -1, link, LINK_CAPACITY) == 0)
+        link[0] = 0; // the GET then refuses it as not an address
+
+    HANDLE file =
+        CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        report_provisioning_failure(L"Can't write %ls: %ls. %ls needs to write in "
+                                    L"its own folder to download Java.",
+                                    path, system_error_text(GetLastError()), profile.product);
+        return false;
+    }
+
+    Sha256 sha;
+    if (BCryptOpenAlgorithmProvider(&sha.provider, BCRYPT_SHA256_ALGORITHM, nullptr, 0) != 0 ||
+        BCryptCreateHash(sha.provider, &sha.hash, nullptr, 0, nullptr, 0, 0) != 0) {
+        report_provisioning_failure(L"Windows gave no SHA-256 to check the download with");
+        CloseHandle(file);
+        close_sha256(&sha);
+        DeleteFileW(path);
+        return false;
+    }
+
+    log_line(L"Downloading %hs (Temurin %hs)", asset.name, asset.release_name);
+    HttpSink sink;
+    sink.file = file;
+    sink.hash = sha.hash;
+    wchar_t error[HTTP_ERROR_CAPACITY];
+    bool transferred = http_get(link, &sink, error);
+
+    CloseHandle(file);
+    uint8_t digest[SHA256_NBYTES];
+    bool hashed = BCryptFinishHash(sha.hash, digest, sizeof digest, 0) == 0;
+    close_sha256(&sha);
+
+    if (!transferred) {
+        report_provisioning_failure(L"%hs could not be downloaded: %ls", asset.name, error);
+        DeleteFileW(path);
+        return false;
+    }
+    if (!hashed) {
+        report_provisioning_failure(L"Windows gave no SHA-256 to check the download with");
+        DeleteFileW(path);
+        return false;
+    }
+    char digest_text[2 * SHA256_NBYTES + 1];
+    format_hex(digest, sizeof digest, digest_text);
+    if (strcmp(digest_text, asset.checksum) != 0) {
+        report_provisioning_failure(L"%hs has the SHA-256 %hs, Adoptium names %hs: not used",
+                                    asset.name, digest_text, asset.checksum);
+        DeleteFileW(path);
+        return false;
+    }
+
+    size_t nbytes = 0;
+    char* bytes = read_whole_file(path, &nbytes);
+    if (!bytes) {
+        report_provisioning_failure(L"Can't read %ls back: %ls", path,
+                                    system_error_text(GetLastError()));
+        DeleteFileW(path);
+        return false;
+    }
+    DeleteFileW(path);
+    *archive = bytes;
+    *archive_nbytes = nbytes;
+    return true;
+}
