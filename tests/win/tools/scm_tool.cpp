@@ -7,7 +7,9 @@
 //                                            "error <n>", exit code = the error
 //   scm_tool config <service>           account, binary path, display name,
 //                                            description, failure actions
-//   scm_tool start <service>              StartServiceW; "ok" or "error <n>"
+//   scm_tool start <service> [argument]   StartServiceW; "ok" or "error <n>"
+//   scm_tool create <service> <binary>    a demand-start own-process service
+//   scm_tool delete <service>
 //   scm_tool kill <pid>                   TerminateProcess (cleans up after a test)
 //   scm_tool alive <pid>                "alive" or "gone" (Windows pid)
 //   scm_tool wait_gone <pid> <ms>       waits for the process to end;
@@ -123,10 +125,37 @@ static int alive(DWORD pid, DWORD wait_ms, bool wait) {
     return running && wait ? 1 : 0;
 }
 
-static int start(const wchar_t* name) {
+static int start(const wchar_t* name, const wchar_t* argument) {
     SC_HANDLE manager = open_manager();
     SC_HANDLE service = manager ? OpenServiceW(manager, name, SERVICE_START) : nullptr;
-    if (service == nullptr || !StartServiceW(service, 0, nullptr)) {
+    const wchar_t* arguments[1] = {argument};
+    if (service == nullptr || !StartServiceW(service, argument ? 1 : 0, argument ? arguments : nullptr)) {
+        printf("error %lu\n", GetLastError());
+        return 1;
+    }
+    printf("ok\n");
+    return 0;
+}
+
+static int create(const wchar_t* name, const wchar_t* binary) {
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_CREATE_SERVICE);
+    SC_HANDLE service =
+        manager ? CreateServiceW(manager, name, name, SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+                                 SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, binary, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr)
+                : nullptr;
+    if (service == nullptr) {
+        printf("error %lu\n", GetLastError());
+        return 1;
+    }
+    printf("ok\n");
+    return 0;
+}
+
+static int remove(const wchar_t* name) {
+    SC_HANDLE manager = open_manager();
+    SC_HANDLE service = manager ? OpenServiceW(manager, name, DELETE) : nullptr;
+    if (service == nullptr || !DeleteService(service)) {
         printf("error %lu\n", GetLastError());
         return 1;
     }
@@ -141,7 +170,9 @@ static int kill(DWORD pid) {
 }
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc >= 3 && wcscmp(argv[1], L"start") == 0) return start(argv[2]);
+    if (argc >= 3 && wcscmp(argv[1], L"start") == 0) return start(argv[2], argc >= 4 ? argv[3] : nullptr);
+    if (argc >= 4 && wcscmp(argv[1], L"create") == 0) return create(argv[2], argv[3]);
+    if (argc >= 3 && wcscmp(argv[1], L"delete") == 0) return remove(argv[2]);
     if (argc >= 3 && wcscmp(argv[1], L"kill") == 0) return kill(wcstoul(argv[2], nullptr, 10));
     if (argc >= 3 && wcscmp(argv[1], L"query") == 0) return query(argv[2], 0);
     if (argc >= 4 && wcscmp(argv[1], L"watch") == 0) return query(argv[2], wcstoul(argv[3], nullptr, 10));
@@ -152,6 +183,6 @@ int wmain(int argc, wchar_t** argv) {
         return alive(wcstoul(argv[2], nullptr, 10), 0, false);
     if (argc >= 4 && wcscmp(argv[1], L"wait_gone") == 0)
         return alive(wcstoul(argv[2], nullptr, 10), wcstoul(argv[3], nullptr, 10), true);
-    fprintf(stderr, "usage: scm_tool query|watch|control|config|alive|wait_gone ...\n");
+    fprintf(stderr, "usage: scm_tool query|watch|control|config|start|create|delete|kill|alive|wait_gone ...\n");
     return 2;
 }
