@@ -37,6 +37,7 @@ int run_stop(wchar_t**) { return start_stop_restart(true, false); }
 int run_restart(wchar_t**) { return start_stop_restart(true, true); }
 int run_status(wchar_t**) { return print_service_status(); }
 int run_set_user(wchar_t** parameters) { return set_service_account(parameters[0], parameters[1]); }
+int run_console(wchar_t**) { return run_console_mode(); }
 
 // One row per command word (compared ignoring case).
 //   elevated:   the first pass relaunches with administrator rights unless the
@@ -65,6 +66,7 @@ const Command commands[] = {
     {L"restart", true, true, 0, false, run_restart},
     {L"status", false, false, 0, false, run_status},
     {L"set-user", true, true, 2, false, run_set_user},
+    {L"console", false, false, 0, true, run_console},
     {L"version", false, false, 0, false, run_version},
     {L"help", false, false, 0, false, run_help},
 };

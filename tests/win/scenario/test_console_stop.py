@@ -1,0 +1,133 @@
+"""Console mode: stopping Java by closing its input, the stop timeout and the
+kill, the control line, FIPS, and Java's lifetime tied to the launcher."""
+import re
+import time
+import unittest
+
+from java_bed import JavaCase, process_alive, scm_tool
+
+STOP_LINE = "Stop requested: closing Java's input so it shuts down (allowing %d seconds)"
+
+
+class ConsoleStop(JavaCase):
+    settings_lines = "stop_timeout_secs=30\n"
+
+    def java_pid(self, console):
+        return int(console.wait_for(r"Java started, pid (\d+)").group(1))
+
+    def test_ctrl_c_closes_javas_input_and_logs_its_own_exit_code(self):
+        self.java_does("out up\nwait_stdin\nout bye\nexit 3\n")
+        console = self.console()
+        console.wait_for(r"\nup\r?\n")
+        console.ctrl_c()
+        result = console.finish()
+        self.assertEqual(0, result.code, result)
+        for text in (result.output, self.log()):
+            self.assertIn(STOP_LINE % 30, text)
+            self.assertIn("Java stopped, exit code 3", text)
+            self.assertIn("bye\n", text)
+        self.assertEqual(
+            ["Running in the console (launcher 1.0); Ctrl+C stops Java",
+             "Starting Java in %s: \"%s\" -jar \"%s\""
+             % (self.win(), self.win("jdk", "bin", "java.exe"), self.win("app.jar")),
+             "Java started, pid %d" % self.java_pid(console),
+             STOP_LINE % 30, "Java stopped, exit code 3"],
+            self.launcher_lines())
+        self.assertEqual(1, self.java_runs())
+
+    def test_java_that_ignores_the_stop_is_killed_at_the_first_slice_after_the_timeout(self):
+        for seconds, earliest, latest in ((0, 1.5, 3.9), (3, 3.5, 5.9)):
+            with self.subTest(stop_timeout_secs=seconds):
+                self.write_java_settings("stop_timeout_secs=%d\n" % seconds)
+                self.java_does("out up\nhang\n")
+                console = self.console()
+                pid = self.java_pid(console)
+                console.wait_for(r"\nup\r?\n")
+                asked = time.monotonic()
+                console.ctrl_c()
+                console.wait_for("Java did not stop within %d seconds; killing it" % seconds)
+                waited = time.monotonic() - asked
+                result = console.finish()
+                self.assertEqual(0, result.code, result)
+                self.assertGreaterEqual(waited, earliest)
+                self.assertLess(waited, latest)
+                self.assertIn(STOP_LINE % seconds, result.output)
+                self.assertIn("Java stopped, exit code 1", result.output)
+                self.assertFalse(process_alive(pid))
+
+    def test_control_line_sets_the_timeout_until_the_next_start(self):
+        # Run 1 shortens the timeout and asks for a restart; run 2 sees the
+        # setting again and must be stopped within it.
+        self.java_does("run 1: out MAVROFTP_LAUNCHER:stop_timeout_secs=1\n"
+                       "run 1: exit 64\n"
+                       "run 2: out MAVROFTP_LAUNCHER:stop_timeout_secs=2\n"
+                       "run 2: out second\n"
+                       "run 2: hang\n")
+        console = self.console()
+        console.wait_for(r"\nsecond\r?\n")
+        console.ctrl_c()
+        result = console.finish()
+        self.assertEqual(0, result.code, result)
+        lines = self.launcher_lines()
+        self.assertIn("Java set the stop timeout to 1 seconds", lines)
+        self.assertIn("Java asked for a restart (exit code 64); starting it again", lines)
+        self.assertIn("Java set the stop timeout to 2 seconds", lines)
+        self.assertIn(STOP_LINE % 2, lines)
+        self.assertIn("Java did not stop within 2 seconds; killing it", lines)
+
+        # A restart reads the settings again: Java's value is gone.
+        self.java_does("run 3: out MAVROFTP_LAUNCHER:stop_timeout_secs=5\nrun 3: exit 64\n"
+                       "run 4: out fourth\nrun 4: wait_stdin\nrun 4: exit 0\n")
+        console = self.console()
+        console.wait_for(r"\nfourth\r?\n")
+        console.ctrl_c()
+        result = console.finish()
+        self.assertEqual(0, result.code, result)
+        self.assertIn(STOP_LINE % 30, result.output)
+        self.assertIn("Java stopped, exit code 0", result.output)
+
+    def test_fips_exit_is_reported_and_not_restarted(self):
+        settings = self.win("service_launcher.conf")
+        message = ("MavroMFT did not start: Java ended with exit code 78 because FIPS mode could "
+                   "not start (-Dmavromft.fips=true in java_params of %s). %s is not started "
+                   "again: fix what Java names (java -jar MavroFTP.jar -FIPS_CHECK in %s lists "
+                   "it), then run it again.")
+        cases = [
+            ("out FIPS mode can not start: no approved provider\nexit 78\n",
+             "Java: FIPS mode can not start: no approved provider MavroMFT"),
+            ("out something else\nexit 78\n", "Java's reason is in the log above. MavroMFT"),
+        ]
+        for script, middle in cases:
+            with self.subTest(script=script):
+                self.java_does(script)
+                runs_before = self.java_runs()
+                result = self.console().finish()
+                self.assertEqual(78, result.code, result)
+                self.assertIn(message % (settings, middle, self.win()), self.launcher_lines())
+                self.assertEqual(runs_before + 1, self.java_runs())
+
+    def test_killing_the_launcher_kills_java_but_not_what_java_started(self):
+        self.java_does("grandchild 60000\nout up\nhang\n")
+        console = self.console()
+        pid = self.java_pid(console)
+        console.wait_for(r"\nup\r?\n")
+        grandchild = self.grandchild_pids()
+        self.assertEqual(1, len(grandchild))
+        self.addCleanup(scm_tool, "kill", str(grandchild[0]))
+        self.assertTrue(process_alive(pid))
+        console.kill()
+        console.finish()
+        self.assertEqual(0, scm_tool("wait_gone", str(pid), "10000").code)
+        self.assertTrue(process_alive(grandchild[0]))
+
+    def test_java_that_cannot_start(self):
+        self.write_settings("java=missing\\java.exe\njar=app.jar\n")
+        result = self.console().finish()
+        self.assertEqual(1, result.code, result)
+        lines = self.launcher_lines()
+        self.assertTrue(any(re.match(r"Can't start Java: .+", line) for line in lines), lines)
+        self.assertFalse(any(line.startswith("Java started") for line in lines), lines)
+
+
+if __name__ == "__main__":
+    unittest.main()
