@@ -36,7 +36,7 @@ class ConsoleStop(JavaCase):
         self.assertEqual(1, self.java_runs())
 
     def test_java_that_ignores_the_stop_is_killed_at_the_first_slice_after_the_timeout(self):
-        for seconds, earliest, latest in ((0, 1.5, 3.9), (3, 3.5, 5.9)):
+        for seconds, earliest, latest in ((0, 1.5, 3.9), (2, 1.5, 3.9), (3, 3.5, 5.9)):
             with self.subTest(stop_timeout_secs=seconds):
                 self.write_java_settings("stop_timeout_secs=%d\n" % seconds)
                 self.java_does("out up\nhang\n")
