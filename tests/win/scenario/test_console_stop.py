@@ -28,7 +28,8 @@ class ConsoleStop(JavaCase):
             self.assertIn("bye\n", text)
         self.assertEqual(
             ["Running in the console (launcher 1.0); Ctrl+C stops Java",
-             "Starting Java in %s: \"%s\" -jar \"%s\""
+             "Starting Java in %s: \"%s\" -XX:-UseBASE64Intrinsics -Dmavromft.launcher=1.0 "
+             "-jar \"%s\""
              % (self.win(), self.win("jdk", "bin", "java.exe"), self.win("app.jar")),
              "Java started, pid %d" % self.java_pid(console),
              STOP_LINE % 30, "Java stopped, exit code 3"],
