@@ -10,9 +10,9 @@
 //   left, and -1 otherwise.
 // - Near the end of the input the bit buffer is padded with zero bytes; any
 //   field that takes a padding bit gives -1, checked before the field is used.
-// - While at least 8 input bytes and kFastOutMargin bytes of room are left,
-//   one refill covers a whole length/distance pair and no bound can be hit,
-//   so the fast loop skips those checks.
+// - While at least kFastInMargin input bytes and kFastOutMargin bytes of
+//   room are left, one refill covers a whole length/distance pair and no
+//   bound can be hit, so the fast loop skips those checks.
 
 namespace {
 
@@ -22,7 +22,7 @@ constexpr unsigned kDistSymbols = 30;    // also the most a dynamic block may de
 constexpr unsigned kCodelenSymbols = 19;
 constexpr unsigned kMaxDynamicLitlen = 286;
 
-constexpr unsigned kLitlenTableBits = 11;
+constexpr unsigned kLitlenTableBits = 10;
 constexpr unsigned kDistTableBits = 8;
 constexpr unsigned kCodelenTableBits = 7; // code-length codes are at most 7 bits long
 
@@ -36,27 +36,34 @@ constexpr unsigned kCodelenTableSize = 1u << kCodelenTableBits;
 static_assert(kLitlenTableSize < 65536 && kDistTableSize < 65536,
               "subtable offsets live in the 16-bit value field");
 
-// Longest match plus the 7 bytes a word-wise copy may write past it, plus
-// three literals of one unrolled round.
-constexpr size_t kFastOutMargin = 258 + 16;
+// Two literals of one round, the longest match and the 15 bytes a word-wise
+// copy may write past it.
+constexpr size_t kFastOutMargin = 2 + 258 + 16;
+// Two refills of eight bytes each.
+constexpr size_t kFastInMargin = 16;
 
-// Table entry: bits 0-3 the bits this level takes, 4-7 the extra bits (for a
-// subtable link: its index bits), 8-15 the kind, 16-31 the value.
-constexpr uint32_t kLiteral = 0x100;    // value: the byte (or code-length symbol)
-constexpr uint32_t kLength = 0x200;     // value: base length or base distance
-constexpr uint32_t kEndBlock = 0x400;   //
-constexpr uint32_t kSubtable = 0x800;   // value: where the subtable starts
-constexpr uint32_t kNoCode = 0x1000;    // no code starts with these bits
-constexpr uint32_t kBadSymbol = 0x2000; // literal/length 286-287, distance 30-31
+// Table entry: bits 0-4 the bits a fast decoder takes at once (this level's
+// code bits plus the extra bits), 5-7 and 12-14 the kind, 8-11 this level's
+// code bits, 16-31 the value. A subtable link takes the table's bits and
+// keeps the subtable's index bits in 8-11.
+constexpr uint32_t kLiteral = 0x20;     // value: the byte (or code-length symbol)
+constexpr uint32_t kLength = 0x40;      // value: base length or base distance
+constexpr uint32_t kSubtable = 0x80;    // value: where the subtable starts
+constexpr uint32_t kEndBlock = 0x1000;  //
+constexpr uint32_t kNoCode = 0x2000;    // no code starts with these bits
+constexpr uint32_t kBadSymbol = 0x4000; // literal/length 286-287, distance 30-31
 
 constexpr uint32_t entry(uint32_t kind, uint32_t value, unsigned extra, unsigned nbits) {
-    return value << 16 | kind | extra << 4 | nbits;
+    return value << 16 | kind | nbits << 8 | (nbits + extra);
 }
 inline unsigned entry_bits(uint32_t e) {
-    return e & 0xF;
+    return (e >> 8) & 0xF;
+}
+inline unsigned entry_total_bits(uint32_t e) {
+    return e & 0x1F;
 }
 inline unsigned entry_extra(uint32_t e) {
-    return (e >> 4) & 0xF;
+    return entry_total_bits(e) - entry_bits(e);
 }
 inline uint32_t entry_value(uint32_t e) {
     return e >> 16;
@@ -107,13 +114,6 @@ int check_code(const uint8_t* lengths, unsigned n, unsigned* used) {
     return left;
 }
 
-unsigned reverse_bits(unsigned code, unsigned nbits) {
-    unsigned r = 0;
-    for (unsigned i = 0; i < nbits; i++, code >>= 1)
-        r = r << 1 | (code & 1);
-    return r;
-}
-
 // Fills a lookup table for a code that check_code accepted (not
 // over-subscribed). Slots of an incomplete or empty code stay kNoCode.
 void build_table(const uint8_t* lengths, unsigned n, uint32_t* table, unsigned table_bits,
@@ -130,31 +130,45 @@ void build_table(const uint8_t* lengths, unsigned n, uint32_t* table, unsigned t
         if (lengths[i] != 0) sorted[offset[lengths[i]]++] = uint16_t(i);
     unsigned used = n - count[0];
 
+    // A complete code fills every slot; only the others need kNoCode first.
+    int left = 1;
+    for (unsigned len = 1; len <= kMaxCodeBits; len++)
+        left = left * 2 - int(count[len]);
+    const bool complete = used > 0 && left == 0;
     const unsigned primary = 1u << table_bits;
-    for (unsigned i = 0; i < primary; i++)
-        table[i] = entry(kNoCode, 0, 0, 0);
+    if (!complete)
+        for (unsigned i = 0; i < primary; i++)
+            table[i] = entry(kNoCode, 0, 0, 0);
 
     unsigned code = 0; // canonical code of sorted[k], kept at len bits
     unsigned len = 0;  // its length
     unsigned next_sub = primary;
     unsigned sub_start = 0, sub_bits = 0;
     unsigned current_prefix = ~0u;
+    unsigned reversed = 0; // the code with its bits in stream order
     for (unsigned k = 0; k < used; k++) {
         unsigned symbol = sorted[k];
         if (k == 0) {
             len = lengths[symbol];
             code = 0;
         } else {
+            // Add one to the code; in stream order the carry runs from the
+            // highest bit down. A longer code appends zeros, which leaves
+            // the stream-order value as it is.
             code++;
+            unsigned bit = 1u << (len - 1);
+            while (reversed & bit)
+                bit >>= 1;
+            reversed = (reversed & (bit - 1)) | bit;
             while (lengths[symbol] > len) {
                 code <<= 1;
                 len++;
             }
         }
-        unsigned reversed = reverse_bits(code, len);
         if (len <= table_bits) {
+            const uint32_t e = make(symbol, len);
             for (unsigned i = reversed; i < primary; i += 1u << len)
-                table[i] = make(symbol, len);
+                table[i] = e;
             continue;
         }
         unsigned prefix = reversed & (primary - 1);
@@ -175,13 +189,15 @@ void build_table(const uint8_t* lengths, unsigned n, uint32_t* table, unsigned t
             sub_bits = l - table_bits;
             sub_start = next_sub;
             next_sub += 1u << sub_bits;
-            for (unsigned i = 0; i < (1u << sub_bits); i++)
-                table[sub_start + i] = entry(kNoCode, 0, 0, 0);
-            table[prefix] = entry(kSubtable, sub_start, sub_bits, table_bits);
+            if (!complete)
+                for (unsigned i = 0; i < (1u << sub_bits); i++)
+                    table[sub_start + i] = entry(kNoCode, 0, 0, 0);
+            table[prefix] = sub_start << 16 | kSubtable | sub_bits << 8 | table_bits;
         }
-        unsigned sub_len = len - table_bits;
+        const unsigned sub_len = len - table_bits;
+        const uint32_t e = make(symbol, sub_len);
         for (unsigned i = reversed >> table_bits; i < (1u << sub_bits); i += 1u << sub_len)
-            table[sub_start + i] = make(symbol, sub_len);
+            table[sub_start + i] = e;
     }
 }
 
@@ -266,7 +282,7 @@ inline uint32_t lookup(const uint32_t* table, unsigned table_bits, uint64_t bitb
                        unsigned* nbits) {
     uint32_t e = table[bitbuf & mask64(table_bits)];
     if (e & kSubtable) {
-        e = table[entry_value(e) + ((bitbuf >> table_bits) & mask64(entry_extra(e)))];
+        e = table[entry_value(e) + ((bitbuf >> table_bits) & mask64(entry_bits(e)))];
         *nbits = table_bits + entry_bits(e);
         return e;
     }
@@ -383,79 +399,168 @@ inline uint64_t load64_le(const uint8_t* p) {
     return v;
 }
 
+constexpr int kLeftFastLoop = 1;
+
+// Copies a match of `length` bytes from `distance` back. Writes up to 15
+// bytes past the match's end, which kFastOutMargin leaves room for.
+inline void copy_match(uint8_t* dst, size_t distance, size_t length) {
+    const uint8_t* src = dst - distance;
+    uint8_t* end = dst + length;
+    if (distance >= 8) {
+        // A word never overlaps the one it is copied from; later words
+        // read bytes that earlier ones wrote, as the format demands.
+        store64(dst, load64(src));
+        store64(dst + 8, load64(src + 8));
+        dst += 16;
+        src += 16;
+        while (dst < end) {
+            store64(dst, load64(src));
+            dst += 8;
+            src += 8;
+        }
+    } else if (distance == 1) {
+        uint64_t v = *src * uint64_t(0x0101010101010101);
+        do {
+            store64(dst, v);
+            dst += 8;
+        } while (dst < end);
+    } else {
+        // Each word repeats the pattern correctly for its first `distance`
+        // bytes; the next word starts there.
+        do {
+            store64(dst, load64(src));
+            dst += distance;
+            src += distance;
+        } while (dst < end);
+    }
+}
+
+// Decodes while no bound can be hit: at least kFastInMargin bytes of input
+// (two refills) and kFastOutMargin bytes of room. The state lives in locals
+// because every byte written through `out` could otherwise alias it.
+// Returns kLeftFastLoop, or the block's result.
+int fast_loop(Inflater& s, const uint32_t* litlen, const uint32_t* dist) {
+    const uint8_t* in = s.in;
+    const size_t in_nbytes = s.in_nbytes;
+    uint8_t* out = s.out;
+    const size_t out_cap = s.out_cap;
+    size_t in_pos = s.in_pos, out_pos = s.out_pos;
+    uint64_t bitbuf = s.bitbuf;
+    unsigned bitcnt = s.bitcnt;
+    int result = kLeftFastLoop;
+
+// Bits above bitcnt are the next input bits already, so OR-ing the same
+// bytes in again is harmless; afterwards at least 56 bits are there.
+#define REFILL()                                                                                   \
+    do {                                                                                           \
+        bitbuf |= load64_le(in + in_pos) << bitcnt;                                                \
+        in_pos += (63 - bitcnt) >> 3;                                                              \
+        bitcnt |= 56;                                                                              \
+    } while (0)
+#define CONSUME(n)                                                                                 \
+    do {                                                                                           \
+        bitbuf >>= (n);                                                                            \
+        bitcnt -= (n);                                                                             \
+    } while (0)
+
+    // Every round starts with at least 56 bits and the entry of the next
+    // symbol looked up; all 64 bits of the buffer are input then, so an
+    // entry can be looked up before the refill that follows its use.
+    const uint64_t litlen_mask = mask64(kLitlenTableBits);
+    uint32_t e = 0;
+    if (in_nbytes - in_pos >= kFastInMargin) {
+        REFILL();
+        e = litlen[bitbuf & litlen_mask];
+    }
+    while (in_nbytes - in_pos >= kFastInMargin && out_cap - out_pos >= kFastOutMargin) {
+        if (e & kLiteral) {
+            // Up to three literals of at most 11 bits each per refill.
+            CONSUME(entry_total_bits(e));
+            uint8_t lit = uint8_t(entry_value(e));
+            e = litlen[bitbuf & litlen_mask];
+            out[out_pos++] = lit;
+            if (e & kLiteral) {
+                CONSUME(entry_total_bits(e));
+                lit = uint8_t(entry_value(e));
+                e = litlen[bitbuf & litlen_mask];
+                out[out_pos++] = lit;
+                if (e & kLiteral) {
+                    CONSUME(entry_total_bits(e));
+                    lit = uint8_t(entry_value(e));
+                    e = litlen[bitbuf & litlen_mask];
+                    REFILL();
+                    out[out_pos++] = lit;
+                    continue;
+                }
+            }
+            REFILL(); // the low bits stay as they are: e is still right
+        }
+        if (e & kSubtable) {
+            CONSUME(kLitlenTableBits);
+            e = litlen[entry_value(e) + (bitbuf & mask64(entry_bits(e)))];
+            if (e & kLiteral) {
+                CONSUME(entry_total_bits(e));
+                uint8_t lit = uint8_t(entry_value(e));
+                e = litlen[bitbuf & litlen_mask];
+                REFILL();
+                out[out_pos++] = lit;
+                continue;
+            }
+        }
+        if (!(e & kLength)) {
+            if (e & kEndBlock) {
+                CONSUME(entry_bits(e));
+                result = INFLATE_OK;
+            } else {
+                result = (e & kNoCode) ? INFLATE_NO_MATCHING_CODE : INFLATE_BAD_LITLEN_SYMBOL;
+            }
+            break;
+        }
+        // A length and its distance take at most 48 bits, so they need no
+        // refill; the code and its extra bits go in one step.
+        uint64_t saved = bitbuf;
+        CONSUME(entry_total_bits(e));
+        size_t length =
+            entry_value(e) + size_t((saved & mask64(entry_total_bits(e))) >> entry_bits(e));
+        uint32_t d = dist[bitbuf & mask64(kDistTableBits)];
+        if (d & kSubtable) {
+            CONSUME(kDistTableBits);
+            d = dist[entry_value(d) + (bitbuf & mask64(entry_bits(d)))];
+        }
+        if (!(d & kLength)) {
+            result = (d & kNoCode) ? INFLATE_NO_MATCHING_CODE : INFLATE_BAD_DISTANCE_SYMBOL;
+            break;
+        }
+        saved = bitbuf;
+        CONSUME(entry_total_bits(d));
+        size_t distance =
+            entry_value(d) + size_t((saved & mask64(entry_total_bits(d))) >> entry_bits(d));
+        if (distance > out_pos) {
+            result = INFLATE_DISTANCE_TOO_FAR;
+            break;
+        }
+        e = litlen[bitbuf & litlen_mask];
+        REFILL();
+        copy_match(out + out_pos, distance, length);
+        out_pos += length;
+    }
+#undef REFILL
+#undef CONSUME
+    s.in_pos = in_pos;
+    s.out_pos = out_pos;
+    s.bitbuf = bitbuf & mask64(bitcnt);
+    s.bitcnt = bitcnt;
+    return result;
+}
+
 int codes_block(Inflater& s, const uint32_t* litlen, const uint32_t* dist) {
     for (;;) {
-        // Fast loop: no bound checks needed, see the notes at the top.
-        while (s.in_nbytes - s.in_pos >= 8 && s.out_cap - s.out_pos >= kFastOutMargin) {
-            // Bits above bitcnt are the next input bits already, so OR-ing
-            // the same bytes in again is harmless.
-            s.bitbuf |= load64_le(s.in + s.in_pos) << s.bitcnt;
-            s.in_pos += (63 - s.bitcnt) >> 3;
-            s.bitcnt |= 56;
-
-            unsigned nbits;
-            uint32_t e = lookup(litlen, kLitlenTableBits, s.bitbuf, &nbits);
-            if (e & kLiteral) {
-                consume(s, nbits);
-                s.out[s.out_pos++] = uint8_t(entry_value(e));
-                e = lookup(litlen, kLitlenTableBits, s.bitbuf, &nbits);
-                if (!(e & kLiteral)) continue;
-                consume(s, nbits);
-                s.out[s.out_pos++] = uint8_t(entry_value(e));
-                e = lookup(litlen, kLitlenTableBits, s.bitbuf, &nbits);
-                if (!(e & kLiteral)) continue;
-                consume(s, nbits);
-                s.out[s.out_pos++] = uint8_t(entry_value(e));
-                continue;
-            }
-            if (e & kLength) {
-                consume(s, nbits);
-                unsigned extra = entry_extra(e);
-                size_t length = entry_value(e) + unsigned(s.bitbuf & mask64(extra));
-                consume(s, extra);
-                uint32_t d = lookup(dist, kDistTableBits, s.bitbuf, &nbits);
-                if (d & kNoCode) return INFLATE_NO_MATCHING_CODE;
-                if (d & kBadSymbol) return INFLATE_BAD_DISTANCE_SYMBOL;
-                consume(s, nbits);
-                extra = entry_extra(d);
-                size_t distance = entry_value(d) + unsigned(s.bitbuf & mask64(extra));
-                consume(s, extra);
-                if (distance > s.out_pos) return INFLATE_DISTANCE_TOO_FAR;
-                uint8_t* dst = s.out + s.out_pos;
-                const uint8_t* src = dst - distance;
-                uint8_t* end = dst + length;
-                s.out_pos += length;
-                if (distance >= 8) {
-                    do {
-                        store64(dst, load64(src));
-                        dst += 8;
-                        src += 8;
-                    } while (dst < end);
-                } else if (distance == 1) {
-                    uint64_t v = *src * uint64_t(0x0101010101010101);
-                    do {
-                        store64(dst, v);
-                        dst += 8;
-                    } while (dst < end);
-                } else {
-                    while (dst < end)
-                        *dst++ = *src++;
-                }
-                continue;
-            }
-            if (e & kEndBlock) {
-                consume(s, nbits);
-                s.bitbuf &= mask64(s.bitcnt);
-                return INFLATE_OK;
-            }
-            if (e & kNoCode) return INFLATE_NO_MATCHING_CODE;
-            return INFLATE_BAD_LITLEN_SYMBOL;
-        }
-        s.bitbuf &= mask64(s.bitcnt);
+        int r = fast_loop(s, litlen, dist);
+        if (r != kLeftFastLoop) return r;
 
         // Careful step: one symbol with every check.
         uint32_t e;
-        int r = decode_careful(s, litlen, kLitlenTableBits, &e);
+        r = decode_careful(s, litlen, kLitlenTableBits, &e);
         if (r != INFLATE_OK) return r;
         if (e & kLiteral) {
             if (s.out_pos == s.out_cap) return INFLATE_NO_ROOM;

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 namespace {
 
@@ -48,20 +48,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t cap = data[0] | size_t(data[1]) << 8;
     data += 2;
     size -= 2;
-    std::vector<uint8_t> ours(cap + 1), theirs(cap + 1), z(cap + 1);
+    // Exactly the capacity, so that the sanitizer sees any write past it.
+    std::unique_ptr<uint8_t[]> ours(new uint8_t[cap]), theirs(new uint8_t[cap]),
+        z(new uint8_t[cap]);
     size_t n_ours = 0, n_theirs = 0, n_z = 0;
-    int r_ours = inflate_raw(data, size, ours.data(), cap, &n_ours);
-    int r_theirs = oracle::inflate(data, size, theirs.data(), cap, &n_theirs);
+    int r_ours = inflate_raw(data, size, ours.get(), cap, &n_ours);
+    int r_theirs = oracle::inflate(data, size, theirs.get(), cap, &n_theirs);
     if (r_ours != r_theirs) fail("result code", r_ours, r_theirs);
     if (n_ours != n_theirs) fail("bytes produced", int(n_ours), int(n_theirs));
-    if (n_ours && std::memcmp(ours.data(), theirs.data(), n_ours) != 0)
+    if (n_ours && std::memcmp(ours.get(), theirs.get(), n_ours) != 0)
         fail("output bytes", r_ours, r_theirs);
 
     bool incomplete_set = false;
-    int r_z = zlib_inflate(data, size, z.data(), cap, &n_z, &incomplete_set);
+    int r_z = zlib_inflate(data, size, z.get(), cap, &n_z, &incomplete_set);
     if (r_z == 0) {
         if (r_ours != 0) fail("zlib accepts what inflate_raw refuses", r_ours, r_z);
-        if (n_z != n_ours || (n_z && std::memcmp(z.data(), ours.data(), n_z) != 0))
+        if (n_z != n_ours || (n_z && std::memcmp(z.get(), ours.get(), n_z) != 0))
             fail("bytes differ from zlib", int(n_ours), int(n_z));
     } else if (r_ours == 0 && !incomplete_set) {
         fail("inflate_raw accepts what zlib refuses", r_ours, r_z);
