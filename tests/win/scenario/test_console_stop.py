@@ -1,10 +1,13 @@
 """Console mode: stopping Java by closing its input, the stop timeout and the
 kill, the control line, FIPS, and Java's lifetime tied to the launcher."""
+import os
 import re
+import shutil
 import time
 import unittest
 
 from java_bed import JavaCase, process_alive, scm_tool
+from wine_run import TOOLS
 
 STOP_LINE = "Stop requested: closing Java's input so it shuts down (allowing %d seconds)"
 
@@ -128,6 +131,28 @@ class ConsoleStop(JavaCase):
         lines = self.launcher_lines()
         self.assertTrue(any(re.match(r"Can't start Java: .+", line) for line in lines), lines)
         self.assertFalse(any(line.startswith("Java started") for line in lines), lines)
+
+
+    def test_console_without_settings_runs_the_default_jar_in_the_program_folder(self):
+        os.remove(self.settings_path())
+        own_java = os.path.join(self.folder, "Java", "bin")
+        os.makedirs(own_java)
+        shutil.copyfile(os.path.join(TOOLS, "java_double.exe"), os.path.join(own_java, "java.exe"))
+        with open(os.path.join(own_java, "java_double.txt"), "w") as f:
+            f.write("exit 0\n")
+        with open(os.path.join(self.folder, "MavroLauncher.jar"), "wb") as f:
+            f.write(b"PK\x05\x06" + bytes(18))
+        result = self.console().finish()
+        self.assertEqual(0, result.code, result)
+        with open(os.path.join(own_java, "java_double.argv")) as f:
+            record = f.read()
+        self.assertIn("cwd %s\n" % self.win(), record)
+        jar = re.search(r"arg -jar\narg (.*)\n", record).group(1)
+        self.assertRegex(jar, r"^%s\\MavroLauncher-\d+-1\.jar$"
+                         % re.escape(self.win("backup", "_tmp")))
+        # The run's copy of the jar is gone once Java has ended.
+        self.assertEqual([], os.listdir(os.path.join(self.folder, "backup", "_tmp")))
+        self.assertEqual("Java exited normally (code 0); stopping", self.launcher_lines()[-1])
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@ import time
 import unittest
 
 from java_bed import JavaCase, scm_tool
+from wine_run import run
 
 
 def status_of(name):
@@ -28,10 +29,6 @@ class ServiceCase(JavaCase):
             self.launch("uninstall")
 
     def command(self, *words, timeout=120):
-        return self.run_words(words, timeout)
-
-    def run_words(self, words, timeout):
-        from wine_run import run
         return run(self.exe, *words, cwd=self.folder, timeout=timeout)
 
     def wait_stopped(self, timeout=90):
