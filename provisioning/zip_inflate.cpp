@@ -1,0 +1,93 @@
+#include "provisioning/zip_inflate.h"
+
+#include <windows.h>
+#include <wchar.h>
+
+#include "provisioning/whole_file.h"
+#include "win/service_runtime.h"
+#include "win/settings.h"
+
+namespace {
+
+constexpr int ENTRY_PATH_CAPACITY = 4096; // UTF-16 units of an entry's converted path
+// The target folder, a backslash and the entry's path.
+constexpr int FULL_PATH_CAPACITY = PATH_CAPACITY + ENTRY_PATH_CAPACITY;
+// Entries between two start-pending heartbeats while a service starts.
+constexpr uint32_t WRITES_PER_HEARTBEAT = 16;
+
+bool create_one_folder(const wchar_t* folder) {
+    if (CreateDirectoryW(folder, nullptr)) return true;
+    DWORD error = GetLastError();
+    if (error == ERROR_ALREADY_EXISTS) {
+        DWORD attributes = GetFileAttributesW(folder);
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return true;
+    }
+    SetLastError(error);
+    return false;
+}
+
+// Creates every level of `path` from `first` on: each prefix that ends before
+// a backslash, then the whole path. Only the last creation decides; a level
+// that could not be made shows in its error.
+bool create_levels_from(wchar_t* path, wchar_t* first) {
+    for (wchar_t* separator = wcschr(first, L'\\'); separator;
+         separator = wcschr(separator + 1, L'\\')) {
+        if (separator == path || separator[-1] == L'\\' || separator[-1] == L':') continue;
+        *separator = L'\0';
+        create_one_folder(path);
+        *separator = L'\\';
+    }
+    return create_one_folder(path);
+}
+
+} // namespace
+
+bool create_folder_levels(wchar_t* folder) {
+    return create_levels_from(folder, folder);
+}
+
+int write_unpacked_entry(void* context, const UnpackedEntry& entry, uint32_t* system_error) {
+    const wchar_t* target = static_cast<const wchar_t*>(context);
+    *system_error = 0;
+    if (entry.write_number % WRITES_PER_HEARTBEAT == 0) report_start_pending();
+
+    wchar_t relative[ENTRY_PATH_CAPACITY];
+    if (MultiByteToWideChar(CP_UTF8, 0, entry.path, -1, relative, ENTRY_PATH_CAPACITY) <= 0)
+        return 1;
+    for (wchar_t* c = relative; *c; c++)
+        if (*c == L'/') *c = L'\\';
+
+    wchar_t full[FULL_PATH_CAPACITY];
+    int length = _snwprintf(full, FULL_PATH_CAPACITY, L"%ls\\%ls", target, relative);
+    if (length < 0 || length >= FULL_PATH_CAPACITY) {
+        *system_error = ERROR_FILENAME_EXCED_RANGE;
+        return 1;
+    }
+    wchar_t* below_target = full + wcslen(target) + 1;
+
+    if (entry.is_folder) {
+        if (create_levels_from(full, below_target)) return 0;
+        *system_error = GetLastError();
+        return 1;
+    }
+    wchar_t* last_separator = wcsrchr(below_target, L'\\');
+    if (last_separator) {
+        *last_separator = L'\0';
+        bool made = create_levels_from(full, below_target);
+        *last_separator = L'\\';
+        if (!made) {
+            *system_error = GetLastError();
+            return 1;
+        }
+    }
+    if (write_whole_file(full, entry.data, entry.size)) return 0;
+    *system_error = GetLastError();
+    return 1;
+}
+
+int unzip_java_archive(const uint8_t* archive, size_t archive_nbytes, const wchar_t* target,
+                       UnzipFailure* failure) {
+    return unzip_archive_entries(archive, archive_nbytes, write_unpacked_entry,
+                                 const_cast<wchar_t*>(target), failure);
+}
