@@ -1,0 +1,133 @@
+#include "provisioning/install.h"
+
+#include <windows.h>
+#include <stdlib.h>
+
+#include "provisioning/adoptium.h"
+#include "provisioning/discovery.h"
+#include "provisioning/download.h"
+#include "provisioning/failure_report.h"
+#include "provisioning/openpgp.h"
+#include "provisioning/policy_marker.h"
+#include "provisioning/working_folder.h"
+#include "provisioning/zip_inflate.h"
+#include "win/console.h"
+#include "win/log.h"
+#include "win/profile.h"
+#include "win/progress.h"
+#include "win/service_runtime.h"
+#include "win/settings.h"
+
+namespace {
+
+// Rounds of removing an unfinished Java folder, a second apart, before giving up.
+constexpr int REMOVAL_ROUNDS = 10;
+
+// Removes what an interrupted installation left; false when it is still there.
+bool remove_unfinished_java(const wchar_t* java_folder) {
+    log_line(L"An earlier download of Java into %ls did not finish; it is removed and started "
+             L"again",
+             java_folder);
+    for (int round = 1; round <= REMOVAL_ROUNDS; round++) {
+        delete_tree(java_folder);
+        if (!is_existing_folder(java_folder)) return true;
+        report_start_pending();
+        Sleep(1000);
+    }
+    report_provisioning_failure(L"The unfinished Java in %ls could not be removed (a program "
+                                L"still uses it). Delete that folder and start %ls again.",
+                                java_folder, profile.product);
+    return false;
+}
+
+// Unpacks the checked archive into a new Java folder marked as unfinished,
+// probes it and marks it as the own Java. The archive is freed once unpacked,
+// else left to the caller.
+void unpack_own_java(const ReleaseAsset& asset, char** archive_ret, size_t archive_nbytes,
+                     wchar_t* java_folder, bool show_progress_window) {
+    const uint8_t* archive = (const uint8_t*)*archive_ret;
+    uint64_t unpacked_nbytes = 0;
+    if (estimate_unpacked_size(archive, archive_nbytes, &unpacked_nbytes) &&
+        !check_disk_space(settings.working_dir, unpacked_nbytes / 1048576 + 16, L"unpacked"))
+        return;
+
+    if (!create_folder_levels(java_folder) ||
+        !write_downloading_marker(java_folder, asset.release_name)) {
+        report_provisioning_failure(L"Can't make the folder %ls: %ls", java_folder,
+                                    system_error_text(GetLastError()));
+        return;
+    }
+
+    report_start_pending();
+    if (show_progress_window) show_unpacking_progress(asset.release_name);
+    UnzipFailure failure;
+    int unpacked = unzip_java_archive(archive, archive_nbytes, java_folder, &failure);
+    free(*archive_ret);
+    *archive_ret = nullptr;
+    if (unpacked != 0) {
+        report_provisioning_failure(L"%hs could not be unpacked into %ls: %hs%ls%ls", asset.name,
+                                    java_folder, failure.reason, failure.system_error ? L": " : L"",
+                                    failure.system_error ? system_error_text(failure.system_error)
+                                                         : L"");
+        delete_tree(java_folder);
+        return;
+    }
+
+    if (show_progress_window) show_checking_progress(asset.release_name);
+    if (!java_runs_here(java_folder)) {
+        report_provisioning_failure(
+            L"Temurin %hs was unpacked into %ls, but its java.exe does not run here",
+            asset.release_name, java_folder);
+        delete_tree(java_folder);
+        return;
+    }
+
+    if (!write_own_java_marker(java_folder, asset.release_name, asset.feature, asset.track,
+                               asset.name, asset.checksum)) {
+        DWORD error = GetLastError();
+        wchar_t marker[PATH_CAPACITY];
+        join_path(java_folder, OWN_JAVA_MARKER, marker);
+        report_provisioning_failure(L"Can't write %ls: %ls", marker, system_error_text(error));
+        delete_tree(java_folder);
+        return;
+    }
+    remove_downloading_marker(java_folder);
+    log_line(L"MavroMFT's own Java: Temurin %hs is in %ls", asset.release_name, java_folder);
+}
+
+} // namespace
+
+void install_own_java(bool show_progress_window) {
+    wchar_t java_folder[PATH_CAPACITY];
+    working_path(L"Java", java_folder);
+
+    if (is_existing_folder(java_folder)) {
+        if (!has_downloading_marker(java_folder)) return;
+        if (!remove_unfinished_java(java_folder)) return;
+    }
+    if (!policy_installs_own_java() && has_usable_system_java()) return;
+
+    char api[POLICY_API_CAPACITY];
+    char track[POLICY_TRACK_CAPACITY];
+    policy_api_base(api, sizeof api);
+    policy_track(track, sizeof track);
+    log_line(L"No Java 21 or later here: downloading Eclipse Temurin's JRE (%hs) from Adoptium "
+             L"into %ls",
+             track, java_folder);
+    if (show_progress_window) show_asking_progress();
+    report_start_pending();
+
+    // Large for a stack; one installation runs at a time.
+    static ReleaseAsset asset;
+    // The download stage shows itself: the HTTPS client updates the window.
+    char* archive = nullptr;
+    size_t archive_nbytes = 0;
+    if (lookup_latest_release(api, track, &asset) &&
+        download_java_archive(asset, &archive, &archive_nbytes)) {
+        if (verify_openpgp_signature((const uint8_t*)archive, archive_nbytes, asset,
+                                     profile.product))
+            unpack_own_java(asset, &archive, archive_nbytes, java_folder, show_progress_window);
+        free(archive);
+    }
+    if (show_progress_window) close_progress();
+}
