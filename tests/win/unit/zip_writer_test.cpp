@@ -1,0 +1,126 @@
+#include <windows.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "provisioning/zip_inflate.h"
+#include "provisioning_fixture.h"
+#include "tests/common/zip_test_support.h"
+
+namespace {
+
+using fixture::exists;
+using fixture::read_bytes;
+using fixture::write_bytes;
+
+class ZipWriterTest : public fixture::ScratchTest {
+  protected:
+    std::wstring target;
+
+    void SetUp() override {
+        fixture::ScratchTest::SetUp();
+        target = at(L"Java");
+        fixture::make_folders(target);
+    }
+
+    UnzipOutcome unzip(const HandZip& zip) {
+        std::vector<uint8_t> archive = zip.build();
+        UnzipFailure failure;
+        int result = unzip_java_archive(archive.data(), archive.size(), target.c_str(), &failure);
+        return {result, result ? failure.reason : "", result ? failure.system_error : 0};
+    }
+
+    bool is_folder(const std::wstring& path) {
+        DWORD attributes = GetFileAttributesW(path.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    }
+};
+
+TEST_F(ZipWriterTest, EntriesLandBelowTheTargetWithEveryMissingLevel) {
+    HandZip zip;
+    zip.entries = {
+        stored_entry("jdk-25.0.1+8-jre/", ""),
+        stored_entry("jdk-25.0.1+8-jre/lib/server/jvm.dll", "jvm"),
+        stored_entry("jdk-25.0.1+8-jre/bin/java.exe", "MZ java"),
+        stored_entry("jdk-25.0.1+8-jre/conf/security/policy/", ""),
+        stored_entry("jdk-25.0.1+8-jre/legal/java.base/empty", ""),
+        stored_entry("jdk-25.0.1+8-jre\\lib\\from\\backslashes.txt", "back"),
+        stored_entry("jdk-25.0.1+8-jre/lib/f\xc3\xbcr-\xe2\x82\xac.txt", "utf-8 name"),
+        stored_entry("jdk-25.0.1+8-jre/./bin/dot.txt", "dot"),
+        stored_entry("README-at-the-top.txt", "skipped"),
+    };
+    UnzipOutcome outcome = unzip(zip);
+    ASSERT_EQ(outcome.result, 0) << outcome.reason;
+    EXPECT_EQ(read_bytes(target + L"\\lib\\server\\jvm.dll"), "jvm");
+    EXPECT_EQ(read_bytes(target + L"\\bin\\java.exe"), "MZ java");
+    EXPECT_TRUE(is_folder(target + L"\\conf\\security\\policy"));
+    EXPECT_TRUE(exists(target + L"\\legal\\java.base\\empty"));
+    EXPECT_FALSE(is_folder(target + L"\\legal\\java.base\\empty"));
+    EXPECT_EQ(read_bytes(target + L"\\legal\\java.base\\empty"), "");
+    EXPECT_EQ(read_bytes(target + L"\\lib\\from\\backslashes.txt"), "back");
+    EXPECT_EQ(read_bytes(target + L"\\lib\\f\u00fcr-\u20ac.txt"), "utf-8 name");
+    EXPECT_EQ(read_bytes(target + L"\\bin\\dot.txt"), "dot");
+    EXPECT_FALSE(exists(target + L"\\README-at-the-top.txt"));
+    EXPECT_FALSE(exists(target + L"\\jdk-25.0.1+8-jre"));
+}
+
+TEST_F(ZipWriterTest, LaterEntryAndUnpackedFileReplaceWhatWasThere) {
+    write_bytes(target + L"\\bin\\java.exe", "an older and longer java.exe");
+    HandZip zip;
+    zip.entries = {
+        stored_entry("top/release", "first"),
+        stored_entry("top/bin/java.exe", "new"),
+        stored_entry("top/release", "second"),
+    };
+    UnzipOutcome outcome = unzip(zip);
+    ASSERT_EQ(outcome.result, 0) << outcome.reason;
+    EXPECT_EQ(read_bytes(target + L"\\release"), "second");
+    EXPECT_EQ(read_bytes(target + L"\\bin\\java.exe"), "new");
+}
+
+TEST_F(ZipWriterTest, WriteFailuresKeepTheSystemError) {
+    struct Case {
+        const char* what;
+        const char* entry;
+        const char* reason;
+    } const cases[] = {
+        {"a file in the way of a parent folder", "top/lib/x.dll", "lib/x.dll could not be written"},
+        {"a file in the way of a folder entry", "top/lib/", "lib could not be made"},
+        {"a file held open", "top/bin/java.exe", "bin/java.exe could not be written"},
+    };
+    write_bytes(target + L"\\lib", "a file, not a folder");
+    write_bytes(target + L"\\bin\\java.exe", "in use");
+    HANDLE held = CreateFileW((target + L"\\bin\\java.exe").c_str(), GENERIC_READ, 0, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    for (const Case& c : cases) {
+        HandZip zip;
+        zip.entries = {stored_entry("top/ok.txt", "fine"), stored_entry(c.entry, "data")};
+        UnzipOutcome outcome = unzip(zip);
+        EXPECT_EQ(outcome.result, 1) << c.what;
+        EXPECT_EQ(outcome.reason, c.reason) << c.what;
+        EXPECT_NE(outcome.system_error, 0u) << c.what;
+        EXPECT_EQ(read_bytes(target + L"\\ok.txt"), "fine") << c.what; // written before stays
+    }
+    CloseHandle(held);
+    EXPECT_EQ(read_bytes(target + L"\\bin\\java.exe"), "in use");
+}
+
+TEST_F(ZipWriterTest, CreateFolderLevels) {
+    std::wstring deep = at(L"a\\b\\c\\d");
+    std::vector<wchar_t> path(deep.begin(), deep.end());
+    path.push_back(L'\0');
+    ASSERT_TRUE(create_folder_levels(path.data()));
+    EXPECT_TRUE(is_folder(deep));
+    EXPECT_TRUE(create_folder_levels(path.data())); // an existing folder counts as made
+
+    write_bytes(at(L"file"), "x");
+    std::wstring below_file = at(L"file\\sub");
+    std::vector<wchar_t> blocked(below_file.begin(), below_file.end());
+    blocked.push_back(L'\0');
+    EXPECT_FALSE(create_folder_levels(blocked.data()));
+    EXPECT_NE(GetLastError(), 0u);
+}
+
+} // namespace
