@@ -4,10 +4,12 @@
 
 #include "provisioning/discovery.h"
 #include "provisioning/failure_report.h"
+#include "provisioning/install.h"
 #include "provisioning/memory_rule.h"
 #include "provisioning/swap.h"
 #include "win/console.h"
 #include "win/log.h"
+#include "win/profile.h"
 #include "win/settings.h"
 
 namespace {
@@ -104,7 +106,7 @@ void prepare_java_command(bool application_start, wchar_t* command_line) {
             apply_staged_java();
             count_swap_start();
         }
-        // The own-Java installation (install_own_java) runs here once it exists.
+        install_own_java(profile.application);
     }
 
     wchar_t executable[PATH_CAPACITY];

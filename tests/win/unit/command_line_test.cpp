@@ -211,6 +211,8 @@ class PrepareTest : public fixture::ScratchTest {
         write_bytes(work + L"\\MavroLauncher.jar", "PK launcher");
         write_bytes(work + L"\\MavroBalance.jar", "PK balance");
         write_bytes(work + L"\\app.jar", "PK app");
+        // Without a Java the preparation tries an installation; keep it off the network.
+        write_bytes(work + L"\\backup\\updates\\java_policy", "api=http://127.0.0.1:9/v3/\n");
     }
     void TearDown() override {
         delete_launcher_jar_copy();
@@ -334,6 +336,7 @@ TEST_F(PrepareTest, FullLineSplitsBack) {
 }
 
 TEST_F(PrepareTest, ClearsTheLastFailureFirst) {
+    wcscpy(settings.jar, L"app.jar"); // no installation that could report anew
     report_provisioning_failure(L"left over from before");
     prepare(false);
     EXPECT_STREQ(last_provisioning_failure(), L"");
