@@ -52,8 +52,8 @@ static void grant_service_logon_right(const wchar_t* account) {
     }
     LSA_OBJECT_ATTRIBUTES attributes = {};
     LSA_HANDLE policy = nullptr;
-    if (LsaOpenPolicy(nullptr, &attributes, POLICY_CREATE_ACCOUNT | POLICY_LOOKUP_NAMES,
-                      &policy) != 0) {
+    if (LsaOpenPolicy(nullptr, &attributes, POLICY_CREATE_ACCOUNT | POLICY_LOOKUP_NAMES, &policy) !=
+        0) {
         console_print(L"Can't open the local security policy to grant \"Log on as a service\".");
         return;
     }

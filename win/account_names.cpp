@@ -9,7 +9,8 @@ void service_account_name(const wchar_t* typed, wchar_t* account) {
         account[length++] = L'.';
         account[length++] = L'\\';
     }
-    for (; *typed != L'\0' && length < ACCOUNT_CAPACITY - 1; typed++) account[length++] = *typed;
+    for (; *typed != L'\0' && length < ACCOUNT_CAPACITY - 1; typed++)
+        account[length++] = *typed;
     account[length] = L'\0';
 }
 

@@ -3,9 +3,9 @@
 #pragma once
 #include <stddef.h>
 
-constexpr size_t ACCOUNT_CAPACITY = 512;    // 511 characters and a terminator
-constexpr size_t PASSWORD_CAPACITY = 512;   // 511 characters and a terminator
-constexpr size_t PASSWORD_FILE_BYTES = 1536;  // at most 1535 bytes are read
+constexpr size_t ACCOUNT_CAPACITY = 512;     // 511 characters and a terminator
+constexpr size_t PASSWORD_CAPACITY = 512;    // 511 characters and a terminator
+constexpr size_t PASSWORD_FILE_BYTES = 1536; // at most 1535 bytes are read
 
 // DOMAIN\user, .\user, NT AUTHORITY\... and user@domain stay as typed; a bare
 // name is a local account, ".\name". `account` holds ACCOUNT_CAPACITY units.

@@ -12,8 +12,7 @@ void clear_java_line(JavaOutputLine* line) {
     line->overflow = false;
 }
 
-size_t take_java_line_bytes(JavaOutputLine* line, const char* bytes, size_t count,
-                            bool* complete) {
+size_t take_java_line_bytes(JavaOutputLine* line, const char* bytes, size_t count, bool* complete) {
     *complete = false;
     for (size_t i = 0; i < count; i++) {
         char byte = bytes[i];
@@ -37,7 +36,8 @@ LONG stop_timeout_from_line(const char* line) {
     const char* p = line + strlen(STOP_TIMEOUT_LINE_PREFIX);
     // atol's reading: white space, an optional sign, digits up to the first
     // other byte. Saturates instead of overflowing.
-    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) p++;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        p++;
     bool negative = false;
     if (*p == '+' || *p == '-') negative = *p++ == '-';
     long long value = 0;

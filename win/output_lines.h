@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <stddef.h>
 
-constexpr size_t JAVA_LINE_CAPACITY = 1024;  // 1023 bytes of a line and a terminator
+constexpr size_t JAVA_LINE_CAPACITY = 1024; // 1023 bytes of a line and a terminator
 
 constexpr char CONTROL_LINE_PREFIX[] = "MAVROFTP_LAUNCHER:";
 constexpr char STOP_TIMEOUT_LINE_PREFIX[] = "MAVROFTP_LAUNCHER:stop_timeout_secs=";
@@ -12,9 +12,9 @@ constexpr char FIPS_LINE_PREFIX[] = "FIPS mode can not start";
 
 // The line being collected; it carries over from one read to the next.
 struct JavaOutputLine {
-    char text[JAVA_LINE_CAPACITY];  // terminated once the line is complete
+    char text[JAVA_LINE_CAPACITY]; // terminated once the line is complete
     size_t length;
-    bool overflow;  // the line had more than 1023 bytes; the rest was dropped
+    bool overflow; // the line had more than 1023 bytes; the rest was dropped
 };
 
 void clear_java_line(JavaOutputLine* line);
@@ -22,8 +22,7 @@ void clear_java_line(JavaOutputLine* line);
 // Takes bytes into `line` up to and including the first LF. Returns how many
 // bytes it consumed and sets `*complete` when an LF ended the line (the text
 // is then terminated). CR bytes are skipped.
-size_t take_java_line_bytes(JavaOutputLine* line, const char* bytes, size_t count,
-                            bool* complete);
+size_t take_java_line_bytes(JavaOutputLine* line, const char* bytes, size_t count, bool* complete);
 
 // The number of a stop-timeout control line, read as atol reads it; 0 when
 // the line is not one (callers act only on numbers above 0).

@@ -14,7 +14,8 @@ JavaExitAction java_exit_action(DWORD exit_code) {
 }
 
 void clear_exit_times(ExitTimes* times) {
-    for (uint64_t& slot : times->slots) slot = 0;
+    for (uint64_t& slot : times->slots)
+        slot = 0;
     times->index = 0;
 }
 

@@ -5,20 +5,20 @@
 #include <windows.h>
 #include <stdint.h>
 
-constexpr DWORD JAVA_EXIT_RESTART = 64;  // Java asks to be started again at once
-constexpr DWORD JAVA_EXIT_FIPS = 78;     // FIPS mode could not start; never restarted
+constexpr DWORD JAVA_EXIT_RESTART = 64; // Java asks to be started again at once
+constexpr DWORD JAVA_EXIT_FIPS = 78;    // FIPS mode could not start; never restarted
 
-constexpr int RESTART_LIMIT = 5;                  // unexpected exits that end supervision...
-constexpr uint64_t RESTART_WINDOW_MS = 600000;    // ...when they fall within 10 minutes
-constexpr DWORD RESTART_PAUSE_MS = 10000;         // pause before a start after such an exit
-constexpr DWORD STOP_POLL_MS = 2000;              // slices of the wait for a stopping Java
-constexpr DWORD KILL_WAIT_MS = 10000;             // wait for a killed Java to be gone
+constexpr int RESTART_LIMIT = 5;               // unexpected exits that end supervision...
+constexpr uint64_t RESTART_WINDOW_MS = 600000; // ...when they fall within 10 minutes
+constexpr DWORD RESTART_PAUSE_MS = 10000;      // pause before a start after such an exit
+constexpr DWORD STOP_POLL_MS = 2000;           // slices of the wait for a stopping Java
+constexpr DWORD KILL_WAIT_MS = 10000;          // wait for a killed Java to be gone
 
 enum JavaExitAction {
-    JAVA_EXIT_STOP_FOR_GOOD,   // 0
-    JAVA_EXIT_START_AGAIN,     // 64, not counted
-    JAVA_EXIT_FIPS_FAILURE,    // 78
-    JAVA_EXIT_UNEXPECTED,      // anything else: the restart policy decides
+    JAVA_EXIT_STOP_FOR_GOOD, // 0
+    JAVA_EXIT_START_AGAIN,   // 64, not counted
+    JAVA_EXIT_FIPS_FAILURE,  // 78
+    JAVA_EXIT_UNEXPECTED,    // anything else: the restart policy decides
 };
 
 JavaExitAction java_exit_action(DWORD exit_code);
@@ -27,7 +27,7 @@ JavaExitAction java_exit_action(DWORD exit_code);
 // RESTART_LIMIT slots; 0 marks an empty slot.
 struct ExitTimes {
     uint64_t slots[RESTART_LIMIT];
-    unsigned index;  // slot of the next unexpected exit
+    unsigned index; // slot of the next unexpected exit
 };
 
 void clear_exit_times(ExitTimes* times);

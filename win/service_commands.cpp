@@ -97,7 +97,8 @@ static void configure_recovery(SC_HANDLE service) {
     ChangeServiceConfig2W(service, SERVICE_CONFIG_DESCRIPTION, &description);
 
     SC_ACTION actions[3];
-    for (SC_ACTION& action : actions) action = {SC_ACTION_RESTART, 60000};
+    for (SC_ACTION& action : actions)
+        action = {SC_ACTION_RESTART, 60000};
     SERVICE_FAILURE_ACTIONSW failure_actions = {};
     failure_actions.dwResetPeriod = 86400;
     failure_actions.cActions = 3;
@@ -124,10 +125,10 @@ int install_service() {
         console_print(L"Can't open the service manager: %ls", system_error_text(GetLastError()));
         return 1;
     }
-    SC_HANDLE service = CreateServiceW(
-        manager, settings.service_name, settings.display_name, SERVICE_ALL_ACCESS,
-        SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL, binary_path, nullptr,
-        nullptr, nullptr, nullptr, nullptr);
+    SC_HANDLE service =
+        CreateServiceW(manager, settings.service_name, settings.display_name, SERVICE_ALL_ACCESS,
+                       SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
+                       binary_path, nullptr, nullptr, nullptr, nullptr, nullptr);
     if (service != nullptr) {
         console_print(L"%ls installed: %ls", settings.service_name, binary_path);
     } else {

@@ -6,7 +6,7 @@
 
 constexpr int SERVICE_BINARY_PATH_CAPACITY = 4098;
 constexpr DWORD STATE_POLL_MS = 1000;
-constexpr ULONGLONG STATE_WAIT_LIMIT_MS = 3600000;  // a first start may download Java
+constexpr ULONGLONG STATE_WAIT_LIMIT_MS = 3600000; // a first start may download Java
 
 // The word for a service state: stopped, starting, stopping, running, pending.
 const wchar_t* service_state_name(DWORD state);
@@ -15,7 +15,7 @@ const wchar_t* service_state_name(DWORD state);
 struct OpenedService {
     SC_HANDLE manager;
     SC_HANDLE service;
-    DWORD error;  // why the open failed; ERROR_SERVICE_DOES_NOT_EXIST: not installed
+    DWORD error; // why the open failed; ERROR_SERVICE_DOES_NOT_EXIST: not installed
 };
 
 // Opens the service with `access`, printing why when it cannot.

@@ -4,9 +4,9 @@
 
 HANDLE stop_event;
 
-static SERVICE_STATUS_HANDLE status_handle;  // null outside the service
-static SERVICE_STATUS service_status;        // the last state reported
-static uint32_t checkpoint_counter = 1;      // never reset
+static SERVICE_STATUS_HANDLE status_handle; // null outside the service
+static SERVICE_STATUS service_status;       // the last state reported
+static uint32_t checkpoint_counter = 1;     // never reset
 
 bool running_as_service() {
     return status_handle != nullptr;

@@ -3,7 +3,8 @@
 #include "win/restart_policy.h"
 
 void fill_service_status(SERVICE_STATUS* status, DWORD state, DWORD win32_exit_code,
-                         DWORD service_exit_code, DWORD wait_hint_ms, uint32_t* checkpoint_counter) {
+                         DWORD service_exit_code, DWORD wait_hint_ms,
+                         uint32_t* checkpoint_counter) {
     status->dwServiceType = SERVICE_WIN32_OWN_PROCESS;
     status->dwCurrentState = state;
     // Controls only while Java runs: before that a stop could not reach a

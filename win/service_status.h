@@ -5,9 +5,9 @@
 #include <windows.h>
 #include <stdint.h>
 
-constexpr DWORD START_PENDING_WAIT_HINT_MS = 10000;  // first report after registration
-constexpr DWORD HEARTBEAT_WAIT_HINT_MS = 60000;      // provisioning may take a minute per step
-constexpr DWORD STOP_PENDING_WAIT_HINT_MS = 5000;    // reported every 2 s while Java ends
+constexpr DWORD START_PENDING_WAIT_HINT_MS = 10000; // first report after registration
+constexpr DWORD HEARTBEAT_WAIT_HINT_MS = 60000;     // provisioning may take a minute per step
+constexpr DWORD STOP_PENDING_WAIT_HINT_MS = 5000;   // reported every 2 s while Java ends
 
 // Fills every field of `status` for a report of `state`. Pending states take
 // the counter's value as checkpoint and advance it; RUNNING and STOPPED send 0.
@@ -26,9 +26,9 @@ ServiceExitStatus service_exit_status(DWORD supervisor_result);
 
 // What the control handler does with a control.
 enum ServiceControlAction {
-    CONTROL_ANSWER,  // INTERROGATE: NO_ERROR, no report
-    CONTROL_STOP,    // STOP, SHUTDOWN, PRESHUTDOWN
-    CONTROL_REFUSE,  // anything else: ERROR_CALL_NOT_IMPLEMENTED
+    CONTROL_ANSWER, // INTERROGATE: NO_ERROR, no report
+    CONTROL_STOP,   // STOP, SHUTDOWN, PRESHUTDOWN
+    CONTROL_REFUSE, // anything else: ERROR_CALL_NOT_IMPLEMENTED
 };
 
 ServiceControlAction service_control_action(DWORD control);

@@ -64,9 +64,9 @@ DWORD finish_java_run(JavaRun* run) {
 }
 
 enum StartOutcome {
-    START_FAILED,    // nothing runs; the supervisor returns 1
-    STOPPED,         // a stop was requested and Java is gone
-    ENDED_BY_ITSELF  // Java ended; its exit code decides
+    START_FAILED,   // nothing runs; the supervisor returns 1
+    STOPPED,        // a stop was requested and Java is gone
+    ENDED_BY_ITSELF // Java ended; its exit code decides
 };
 
 static StartOutcome start_java(HANDLE job, JavaRun* run) {
@@ -97,10 +97,9 @@ static StartOutcome start_java(HANDLE job, JavaRun* run) {
 
     log_line(L"Starting Java in %ls: %ls", settings.working_dir, java_command_line);
     PROCESS_INFORMATION process = {};
-    BOOL created = CreateProcessW(
-        nullptr, java_command_line, nullptr, nullptr, TRUE,
-        CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED, nullptr,
-        settings.working_dir, &startup, &process);
+    BOOL created = CreateProcessW(nullptr, java_command_line, nullptr, nullptr, TRUE,
+                                  CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED,
+                                  nullptr, settings.working_dir, &startup, &process);
     DWORD error = GetLastError();
     CloseHandle(stdin_reader);
     CloseHandle(output_writer);
@@ -178,7 +177,7 @@ static DWORD report_fips_failure() {
 DWORD supervise_java() {
     ExitTimes exit_times;
     clear_exit_times(&exit_times);
-    HANDLE job = create_lifetime_job();  // lives as long as the process
+    HANDLE job = create_lifetime_job(); // lives as long as the process
 
     for (;;) {
         load_settings();

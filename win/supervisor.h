@@ -8,8 +8,8 @@
 struct JavaRun {
     HANDLE process;
     DWORD process_id;
-    HANDLE stdin_writer;   // closing it is the stop request
-    HANDLE output_reader;  // Java's standard output and error, read by the pump
+    HANDLE stdin_writer;  // closing it is the stop request
+    HANDLE output_reader; // Java's standard output and error, read by the pump
     HANDLE pump_thread;
 };
 

@@ -123,6 +123,11 @@ class ServiceStartFailures(ServiceCase):
         self.assertTrue(any(line.startswith("Can't start Java: ")
                             for line in self.launcher_lines()))
 
+    def test_status_without_a_service_name_is_not_installed_silently(self):
+        self.write_settings("display_name=x\n")
+        result = self.command("status")
+        self.assertEqual((3, []), (result.code, result.lines))
+
     def test_missing_settings_file_stops_with_file_not_found(self):
         self.assertEqual(0, self.command("install").code)
         settings = self.settings_path()

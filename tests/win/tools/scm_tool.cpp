@@ -32,8 +32,7 @@ static void print_status(const SERVICE_STATUS_PROCESS& s) {
 
 static int query(const wchar_t* name, DWORD watch_ms) {
     SC_HANDLE manager = open_manager();
-    SC_HANDLE service =
-        manager ? OpenServiceW(manager, name, SERVICE_QUERY_STATUS) : nullptr;
+    SC_HANDLE service = manager ? OpenServiceW(manager, name, SERVICE_QUERY_STATUS) : nullptr;
     if (service == nullptr) {
         printf("error %lu\n", GetLastError());
         return 1;
@@ -42,8 +41,8 @@ static int query(const wchar_t* name, DWORD watch_ms) {
     do {
         SERVICE_STATUS_PROCESS status = {};
         DWORD needed = 0;
-        if (!QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO,
-                                  reinterpret_cast<BYTE*>(&status), sizeof status, &needed)) {
+        if (!QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status),
+                                  sizeof status, &needed)) {
             printf("error %lu\n", GetLastError());
             return 1;
         }
@@ -55,10 +54,11 @@ static int query(const wchar_t* name, DWORD watch_ms) {
 
 static int control(const wchar_t* name, DWORD code) {
     SC_HANDLE manager = open_manager();
-    SC_HANDLE service = manager ? OpenServiceW(manager, name,
-                                               SERVICE_STOP | SERVICE_PAUSE_CONTINUE |
-                                                   SERVICE_INTERROGATE | SERVICE_USER_DEFINED_CONTROL)
-                                : nullptr;
+    SC_HANDLE service = manager
+                            ? OpenServiceW(manager, name,
+                                           SERVICE_STOP | SERVICE_PAUSE_CONTINUE |
+                                               SERVICE_INTERROGATE | SERVICE_USER_DEFINED_CONTROL)
+                            : nullptr;
     if (service == nullptr) {
         printf("error %lu\n", GetLastError());
         return static_cast<int>(GetLastError());
@@ -91,8 +91,7 @@ static int config(const wchar_t* name) {
     printf("account=%ls\nbinary=%ls\ndisplay=%ls\ntype=%lu\nstart=%lu\nerror_control=%lu\n",
            c->lpServiceStartName ? c->lpServiceStartName : L"", c->lpBinaryPathName,
            c->lpDisplayName, c->dwServiceType, c->dwStartType, c->dwErrorControl);
-    if (QueryServiceConfig2W(service, SERVICE_CONFIG_DESCRIPTION, buffer, sizeof buffer,
-                             &needed)) {
+    if (QueryServiceConfig2W(service, SERVICE_CONFIG_DESCRIPTION, buffer, sizeof buffer, &needed)) {
         auto* d = reinterpret_cast<SERVICE_DESCRIPTIONW*>(buffer);
         printf("description=%ls\n", d->lpDescription ? d->lpDescription : L"");
     }
@@ -106,8 +105,8 @@ static int config(const wchar_t* name) {
     }
     if (QueryServiceConfig2W(service, SERVICE_CONFIG_PRESHUTDOWN_INFO, buffer, sizeof buffer,
                              &needed)) {
-        printf("preshutdown=%lu\n", reinterpret_cast<SERVICE_PRESHUTDOWN_INFO*>(buffer)
-                                        ->dwPreshutdownTimeout);
+        printf("preshutdown=%lu\n",
+               reinterpret_cast<SERVICE_PRESHUTDOWN_INFO*>(buffer)->dwPreshutdownTimeout);
     }
     return 0;
 }
@@ -129,7 +128,8 @@ static int start(const wchar_t* name, const wchar_t* argument) {
     SC_HANDLE manager = open_manager();
     SC_HANDLE service = manager ? OpenServiceW(manager, name, SERVICE_START) : nullptr;
     const wchar_t* arguments[1] = {argument};
-    if (service == nullptr || !StartServiceW(service, argument ? 1 : 0, argument ? arguments : nullptr)) {
+    if (service == nullptr ||
+        !StartServiceW(service, argument ? 1 : 0, argument ? arguments : nullptr)) {
         printf("error %lu\n", GetLastError());
         return 1;
     }
@@ -138,7 +138,8 @@ static int start(const wchar_t* name, const wchar_t* argument) {
 }
 
 static int create(const wchar_t* name, const wchar_t* binary) {
-    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_CREATE_SERVICE);
+    SC_HANDLE manager =
+        OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_CREATE_SERVICE);
     SC_HANDLE service =
         manager ? CreateServiceW(manager, name, name, SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
                                  SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, binary, nullptr,
@@ -170,12 +171,14 @@ static int kill(DWORD pid) {
 }
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc >= 3 && wcscmp(argv[1], L"start") == 0) return start(argv[2], argc >= 4 ? argv[3] : nullptr);
+    if (argc >= 3 && wcscmp(argv[1], L"start") == 0)
+        return start(argv[2], argc >= 4 ? argv[3] : nullptr);
     if (argc >= 4 && wcscmp(argv[1], L"create") == 0) return create(argv[2], argv[3]);
     if (argc >= 3 && wcscmp(argv[1], L"delete") == 0) return remove(argv[2]);
     if (argc >= 3 && wcscmp(argv[1], L"kill") == 0) return kill(wcstoul(argv[2], nullptr, 10));
     if (argc >= 3 && wcscmp(argv[1], L"query") == 0) return query(argv[2], 0);
-    if (argc >= 4 && wcscmp(argv[1], L"watch") == 0) return query(argv[2], wcstoul(argv[3], nullptr, 10));
+    if (argc >= 4 && wcscmp(argv[1], L"watch") == 0)
+        return query(argv[2], wcstoul(argv[3], nullptr, 10));
     if (argc >= 4 && wcscmp(argv[1], L"control") == 0)
         return control(argv[2], wcstoul(argv[3], nullptr, 10));
     if (argc >= 3 && wcscmp(argv[1], L"config") == 0) return config(argv[2]);
@@ -183,6 +186,7 @@ int wmain(int argc, wchar_t** argv) {
         return alive(wcstoul(argv[2], nullptr, 10), 0, false);
     if (argc >= 4 && wcscmp(argv[1], L"wait_gone") == 0)
         return alive(wcstoul(argv[2], nullptr, 10), wcstoul(argv[3], nullptr, 10), true);
-    fprintf(stderr, "usage: scm_tool query|watch|control|config|start|create|delete|kill|alive|wait_gone ...\n");
+    fprintf(stderr, "usage: scm_tool "
+                    "query|watch|control|config|start|create|delete|kill|alive|wait_gone ...\n");
     return 2;
 }

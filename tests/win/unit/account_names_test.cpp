@@ -38,8 +38,12 @@ TEST(PasswordLineEnd, OnlyTrailingCrAndLfGo) {
         const wchar_t* text;
         const wchar_t* password;
     } cases[] = {
-        {L"secret\r\n", L"secret"},   {L"secret\n\r\n", L"secret"}, {L"secret  \r\n", L"secret  "},
-        {L" sec\rret ", L" sec\rret "}, {L"\r\n", L""},              {L"", L""},
+        {L"secret\r\n", L"secret"},
+        {L"secret\n\r\n", L"secret"},
+        {L"secret  \r\n", L"secret  "},
+        {L" sec\rret ", L" sec\rret "},
+        {L"\r\n", L""},
+        {L"", L""},
     };
     for (const Case& c : cases) {
         wchar_t text[64];

@@ -24,7 +24,7 @@ bool exists(const std::wstring& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-}  // namespace
+} // namespace
 
 TEST(PasswordFile, ReadDecodedAndDeleted) {
     struct Case {

@@ -28,9 +28,8 @@ TEST(FipsFailureMessage, WithoutAReasonPointsToTheLog) {
 
 TEST(FipsFailureMessage, ReasonIsDecodedFromUtf8) {
     wchar_t message[FIPS_MESSAGE_CAPACITY];
-    format_fips_failure_message(message, FIPS_MESSAGE_CAPACITY,
-                                "FIPS mode can not start: \xC3\xBC", L"MavroMFT", L"s", L"w",
-                                L"a");
+    format_fips_failure_message(message, FIPS_MESSAGE_CAPACITY, "FIPS mode can not start: \xC3\xBC",
+                                L"MavroMFT", L"s", L"w", L"a");
     EXPECT_NE(wcsstr(message, L"Java: FIPS mode can not start: \u00FC MavroMFT is not"), nullptr);
 }
 

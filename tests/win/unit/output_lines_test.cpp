@@ -83,7 +83,8 @@ TEST(StopTimeoutLine, NumbersAreReadAsAtolReadsThem) {
         {"MAVROFTP_LAUNCHER:other=120", 0},
         {"MAVROFTP_LAUNCHER:stop_timeout_secs", 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(stop_timeout_from_line(c.line), c.seconds) << c.line;
+    for (const Case& c : cases)
+        EXPECT_EQ(stop_timeout_from_line(c.line), c.seconds) << c.line;
 }
 
 TEST(FipsLine, BeginsWithTheTextCaseSensitively) {

@@ -30,14 +30,16 @@ std::string read_all(const std::wstring& path) {
     if (file == INVALID_HANDLE_VALUE) return out;
     char buffer[65536];
     DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) out.append(buffer, got);
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        out.append(buffer, got);
     CloseHandle(file);
     return out;
 }
 
 size_t count_of(const std::string& text, const std::string& part) {
     size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        n++;
     return n;
 }
 
@@ -61,7 +63,7 @@ DWORD WINAPI write_pieces(void* context) {
 
 // A Java stand-in: writes the pieces into a pipe that the pump drains.
 class PumpTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         folder = make_folder();
         log_path = folder + L"\\pump.log";
@@ -74,7 +76,8 @@ protected:
         WIN32_FIND_DATAW found;
         HANDLE search = FindFirstFileW((folder + L"\\*.log").c_str(), &found);
         if (search != INVALID_HANDLE_VALUE) {
-            do DeleteFileW((folder + L"\\" + found.cFileName).c_str());
+            do
+                DeleteFileW((folder + L"\\" + found.cFileName).c_str());
             while (FindNextFileW(search, &found));
             FindClose(search);
         }
@@ -106,7 +109,8 @@ protected:
 
 TEST_F(PumpTest, OutputLandsByteForByte) {
     std::string all_bytes;
-    for (int i = 0; i < 256; i++) all_bytes += static_cast<char>(i);
+    for (int i = 0; i < 256; i++)
+        all_bytes += static_cast<char>(i);
     std::string output = "first\r\n" + all_bytes + "\nsplit li" + std::string(20000, 'z') +
                          "ne\n\xEF\xBB\xBFno line end";
     pump({output.substr(0, 5), output.substr(5, 9000), output.substr(9005)});
@@ -141,15 +145,18 @@ TEST_F(PumpTest, LaterFipsLineIsKeptAndLongOnesAreCut) {
 }
 
 DWORD WINAPI log_launcher_lines(void*) {
-    for (int i = 0; i < 300; i++) log_line(L"launcher line %d of the test", i);
+    for (int i = 0; i < 300; i++)
+        log_line(L"launcher line %d of the test", i);
     return 0;
 }
 
 TEST_F(PumpTest, LauncherLinesAreNeverSplitByJavaOutput) {
     std::string output;
-    for (int i = 0; i < 4000; i++) output += "java " + std::to_string(i) + std::string(50, '.') + "\n";
+    for (int i = 0; i < 4000; i++)
+        output += "java " + std::to_string(i) + std::string(50, '.') + "\n";
     std::vector<std::string> pieces;
-    for (size_t at = 0; at < output.size(); at += 3001) pieces.push_back(output.substr(at, 3001));
+    for (size_t at = 0; at < output.size(); at += 3001)
+        pieces.push_back(output.substr(at, 3001));
     HANDLE launcher = CreateThread(nullptr, 0, log_launcher_lines, nullptr, 0, nullptr);
     pump(pieces);
     WaitForSingleObject(launcher, INFINITE);
@@ -176,10 +183,12 @@ TEST_F(PumpTest, LauncherLinesAreNeverSplitByJavaOutput) {
 TEST_F(PumpTest, LogRollsWhileJavaWrites) {
     open_log(100000);
     std::string output;
-    for (int i = 0; i < 5000; i++) output += "line " + std::to_string(i) + std::string(40, '-') + "\n";
+    for (int i = 0; i < 5000; i++)
+        output += "line " + std::to_string(i) + std::string(40, '-') + "\n";
     output.resize(250000);
     std::vector<std::string> pieces;
-    for (size_t at = 0; at < output.size(); at += 50000) pieces.push_back(output.substr(at, 50000));
+    for (size_t at = 0; at < output.size(); at += 50000)
+        pieces.push_back(output.substr(at, 50000));
     // Rolled names carry the time to the second: keep the rolls seconds apart.
     pump(pieces, 1100);
 
@@ -187,7 +196,8 @@ TEST_F(PumpTest, LogRollsWhileJavaWrites) {
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW((folder + L"\\pump-*.log").c_str(), &found);
     ASSERT_NE(search, INVALID_HANDLE_VALUE);
-    do rolled.push_back(found.cFileName);
+    do
+        rolled.push_back(found.cFileName);
     while (FindNextFileW(search, &found));
     FindClose(search);
     std::sort(rolled.begin(), rolled.end());
@@ -202,4 +212,4 @@ TEST_F(PumpTest, LogRollsWhileJavaWrites) {
     EXPECT_EQ(joined, output);
 }
 
-}  // namespace
+} // namespace

@@ -7,12 +7,13 @@ TEST(JavaExitAction, ExitCodesOfTheChildContract) {
         DWORD code;
         JavaExitAction action;
     } cases[] = {
-        {0, JAVA_EXIT_STOP_FOR_GOOD},  {64, JAVA_EXIT_START_AGAIN},
-        {78, JAVA_EXIT_FIPS_FAILURE},  {1, JAVA_EXIT_UNEXPECTED},
-        {63, JAVA_EXIT_UNEXPECTED},    {65, JAVA_EXIT_UNEXPECTED},
+        {0, JAVA_EXIT_STOP_FOR_GOOD},       {64, JAVA_EXIT_START_AGAIN},
+        {78, JAVA_EXIT_FIPS_FAILURE},       {1, JAVA_EXIT_UNEXPECTED},
+        {63, JAVA_EXIT_UNEXPECTED},         {65, JAVA_EXIT_UNEXPECTED},
         {0xC0000005, JAVA_EXIT_UNEXPECTED},
     };
-    for (const Case& c : cases) EXPECT_EQ(java_exit_action(c.code), c.action) << c.code;
+    for (const Case& c : cases)
+        EXPECT_EQ(java_exit_action(c.code), c.action) << c.code;
 }
 
 // Drives the policy the way the supervisor does: record, then advance when
@@ -38,10 +39,12 @@ TEST(RestartPolicy, FifthExitWithinTenMinutesGivesUp) {
 
 TEST(RestartPolicy, ExitsElevenMinutesApartNeverGiveUp) {
     std::vector<uint64_t> times;
-    for (int i = 1; i <= 20; i++) times.push_back(1000 + i * 11 * 60000ull);
+    for (int i = 1; i <= 20; i++)
+        times.push_back(1000 + i * 11 * 60000ull);
     std::vector<int> counts = counts_for_exits(times);
     ASSERT_EQ(counts.size(), 20u);
-    for (int count : counts) EXPECT_EQ(count, 1);
+    for (int count : counts)
+        EXPECT_EQ(count, 1);
 }
 
 TEST(RestartPolicy, OnlyExitsInsideTheWindowCount) {
@@ -75,9 +78,9 @@ TEST(StopTimeout, KillComesAtTheFirstSliceAtOrAfterTheTimeout) {
         LONG timeout_secs;
         bool passed;
     } cases[] = {
-        {2000, 0, true},        {2000, 3, false},       {4000, 3, true},
-        {64000, 65, false},     {66000, 65, true},      {65000, 65, true},
-        {4000000, -1, false},  // 4294967295 seconds as the unsigned setting
+        {2000, 0, true},   {2000, 3, false},  {4000, 3, true},      {64000, 65, false},
+        {66000, 65, true}, {65000, 65, true}, {4000000, -1, false}, // 4294967295 seconds as the
+                                                                    // unsigned setting
     };
     for (const Case& c : cases) {
         EXPECT_EQ(stop_timeout_passed(c.elapsed_ms, c.timeout_secs), c.passed)

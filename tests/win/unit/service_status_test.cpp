@@ -55,7 +55,8 @@ TEST(ServiceControlAction, StopLikeControlsStopOthersAreRefused) {
         {SERVICE_CONTROL_PAUSE, CONTROL_REFUSE},       {SERVICE_CONTROL_CONTINUE, CONTROL_REFUSE},
         {SERVICE_CONTROL_PARAMCHANGE, CONTROL_REFUSE}, {200, CONTROL_REFUSE},
     };
-    for (const Case& c : cases) EXPECT_EQ(service_control_action(c.control), c.action) << c.control;
+    for (const Case& c : cases)
+        EXPECT_EQ(service_control_action(c.control), c.action) << c.control;
 }
 
 TEST(ServiceStateName, WordsOfTheStates) {
