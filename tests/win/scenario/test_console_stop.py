@@ -124,6 +124,20 @@ class ConsoleStop(JavaCase):
         self.assertEqual(0, scm_tool("wait_gone", str(pid), "10000").code)
         self.assertTrue(process_alive(grandchild[0]))
 
+    def test_a_process_holding_javas_output_does_not_hold_up_the_launcher(self):
+        # The grandchild inherits Java's output pipe and keeps it open for 30 s:
+        # the launcher gives the pump a bounded time once Java is gone.
+        self.java_does("grandchild_inherit 30000\nout up\nexit 0\n")
+        started = time.monotonic()
+        result = self.console().finish()
+        took = time.monotonic() - started
+        for pid in self.grandchild_pids():
+            self.addCleanup(scm_tool, "kill", str(pid))
+        self.assertEqual(0, result.code, result)
+        self.assertLess(took, 15)
+        self.assertIn("up\n", self.log())
+        self.assertEqual("Java exited normally (code 0); stopping", self.launcher_lines()[-1])
+
     def test_java_that_cannot_start(self):
         self.write_settings("java=missing\\java.exe\njar=app.jar\n")
         result = self.console().finish()
