@@ -206,6 +206,8 @@ class LogEnvironment : public ::testing::Environment {
         path() = settings.log_file;
         open_launcher_log();
     }
+    // The log shares delete access, so the file goes once the program ends.
+    void TearDown() override { DeleteFileW(path().c_str()); }
     static std::wstring& path() {
         static std::wstring p;
         return p;
