@@ -1,0 +1,208 @@
+"""Every failure of the own-Java installation that the test bed can cause,
+with its exact text in the log and the last-failure text, and what it leaves:
+no Java.download and no Java folder (but for a Java folder that could not be
+made and a download file that could not be written, which stay as found)."""
+import hashlib
+import json
+import os
+import re
+import socket
+import sys
+import unittest
+import zipfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from install_bed import ARCHIVE, FINGERPRINT, RELEASE, TOP, InstallCase, make_zip  # noqa: E402
+
+ASSETS_PATH = "/v3/assets/latest/25/hotspot"
+ASSETS_QUERY = "?architecture=x64&image_type=jre&os=windows&vendor=eclipse"
+OTHER_SUM = "0123456789abcdef" * 4
+
+
+def closed_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def zip_with(path, extra_entries):
+    """The usual archive with entries added by hand."""
+    data = make_zip(path)
+    with zipfile.ZipFile(path, "a") as archive:
+        for name, content in extra_entries:
+            archive.writestr(name, content)
+    with open(path, "rb") as f:
+        return f.read()
+
+
+class Failures(InstallCase):
+
+    def api(self):
+        return self.double.api_base
+
+    def check(self, expected, leaves=()):
+        """Runs a console start, which goes on without a Java after the failure."""
+        result = self.console()
+        lines = self.launcher_lines()
+        matching = [line for line in lines if re.fullmatch(expected, line)]
+        self.assertEqual(1, len(matching), "no line %r in:\n%s" % (expected, "\n".join(lines)))
+        self.assertEqual(sorted(leaves), self.leftovers(), "\n".join(lines))
+        # Java was looked for elsewhere and not found.
+        self.assertEqual(1, result.code, "\n".join(lines))
+        return matching[0]
+
+    # -- the lookup --------------------------------------------------------
+
+    def test_releases_question_not_answered(self):
+        self.serve()
+        self.double.fail("/v3/info/available_releases", "status", code=404)
+        self.check(re.escape(
+            "Adoptium could not be asked for Temurin's newest release (HTTP 404 for "
+            "%sinfo/available_releases). Is %s reachable from this computer?"
+            % (self.api(), self.api())))
+
+    def test_releases_answer_without_the_number(self):
+        self.serve()
+        self.double.releases_answer = '{"most_recent_lts": null, "most_recent_feature_release": 26}'
+        self.check(re.escape(
+            "Adoptium could not be asked for Temurin's newest release (no answer). "
+            "Is %s reachable from this computer?" % self.api()))
+
+    def test_api_without_a_server(self):
+        api = "http://127.0.0.1:%d/v3" % closed_port()  # the slash is added
+        self.write_policy("api=%s\n" % api)
+        self.check(re.escape("Adoptium could not be asked for Temurin's newest release (%s/info/"
+                             "available_releases: " % api) + r".+" +
+                   re.escape("). Is %s/ reachable from this computer?" % api))
+
+    def test_assets_question_fails(self):
+        assets = "%sassets/latest/25/hotspot%s" % (self.api(), ASSETS_QUERY)
+        for mode, params, error in [
+            ("big", {"nbytes": 4 * 1048576 + 1}, assets + " answered too much"),
+            ("empty", {}, assets + " answered nothing"),
+            ("status", {"code": 500}, "HTTP 500 for " + assets),
+        ]:
+            with self.subTest(mode=mode):
+                self.serve()
+                self.double.fail(ASSETS_PATH, mode, **params)
+                self.check(re.escape("Adoptium has no Temurin JRE 25 for Windows x64: " + error))
+                self.double.clear_failures()
+                os.remove(os.path.join(self.folder, "wrapper.log"))
+
+    def test_assets_answer_without_a_package(self):
+        self.serve()
+        self.double.assets_answer = "[]"
+        self.check(re.escape("Adoptium's answer has no package for Temurin JRE 25"))
+
+    def test_assets_answer_not_complete(self):
+        self.serve(checksum="ab" * 31 + "a")
+        self.check(re.escape("Adoptium's answer for Temurin JRE 25 is not complete"))
+
+    def test_latest_track_asks_for_the_feature_release(self):
+        self.write_policy("api=%s\ntrack=latest\n" % self.api())
+        self.serve()
+        self.double.assets_answer = "[]"
+        self.check(re.escape("Adoptium's answer has no package for Temurin JRE 26"))
+
+    # -- the download ------------------------------------------------------
+
+    def test_not_enough_disk_space_for_the_download(self):
+        size = 10 ** 15
+        self.serve(size=size)
+        need = size * 13 // 4194304 + 16
+        self.check(re.escape("There is not enough free disk space for Java in %s: it needs about "
+                             "%d MB to be downloaded and unpacked, and the drive has "
+                             % (self.win(), need)) + r"\d+" +
+                   re.escape(" MB free. Free some space on it (or install Java 25 or later "
+                             "yourself), then start MavroMFT again."))
+
+    def test_download_file_cannot_be_written(self):
+        self.serve()
+        os.makedirs(os.path.join(self.folder, "Java.download"))
+        self.check(re.escape("Can't write %s: " % self.win("Java.download")) + r".+" +
+                   re.escape(". MavroMFT needs to write in its own folder to download Java."),
+                   leaves=["Java.download"])
+
+    def test_archive_not_downloaded(self):
+        url = self.double.file_url(ARCHIVE)
+        for mode, params, error in [
+            ("status", {"code": 404}, re.escape("HTTP 404 for " + url)),
+            ("cut", {"keep": 5000}, re.escape("the download of %s broke off: " % url) + ".+"),
+        ]:
+            with self.subTest(mode=mode):
+                self.serve()
+                self.double.fail("/files/" + ARCHIVE, mode, **params)
+                self.check(re.escape("%s could not be downloaded: " % ARCHIVE) + error)
+                self.double.clear_failures()
+                os.remove(os.path.join(self.folder, "wrapper.log"))
+
+    def test_checksum_names_another_digest(self):
+        data = self.serve(checksum=OTHER_SUM)
+        self.check(re.escape("%s has the SHA-256 %s, Adoptium names %s: not used"
+                             % (ARCHIVE, hashlib.sha256(data).hexdigest(), OTHER_SUM)))
+
+    # -- the signature -----------------------------------------------------
+
+    def test_answer_names_no_signature(self):
+        data = self.serve()
+        self.double.assets_answer = json.dumps([{
+            "binary": {"package": {
+                "checksum": hashlib.sha256(data).hexdigest(),
+                "link": self.double.file_url(ARCHIVE), "name": ARCHIVE, "size": len(data)}},
+            "release_name": RELEASE}])
+        self.check(re.escape("Adoptium's answer names no GPG signature for %s: not used. Install "
+                             "Java 25 or later yourself, then start MavroMFT again." % ARCHIVE))
+
+    def test_signature_not_downloaded(self):
+        link = self.double.file_url(ARCHIVE + ".sig")
+        for mode, params, error in [
+            ("status", {"code": 404}, "HTTP 404 for " + link),
+            ("empty", {}, "no answer"),
+        ]:
+            with self.subTest(mode=mode):
+                self.serve()
+                self.double.fail("/files/%s.sig" % ARCHIVE, mode, **params)
+                self.check(re.escape("The GPG signature of %s could not be downloaded (%s): %s. "
+                                     "Not used." % (ARCHIVE, link, error)))
+                self.double.clear_failures()
+                os.remove(os.path.join(self.folder, "wrapper.log"))
+
+    def test_signature_file_that_is_a_web_page(self):
+        self.serve(signature=b"<html><body>Not Found</body></html>\n")
+        self.check(re.escape(
+            "%s is not signed by Adoptium's signing key %s (the signature file is not an "
+            "OpenPGP signature packet): not used. Install Java 25 or later yourself, then "
+            "start MavroMFT again." % (ARCHIVE, FINGERPRINT)))
+
+    # -- unpacking, probe, marker ------------------------------------------
+
+    def test_java_folder_cannot_be_made(self):
+        self.serve()
+        with open(self.java, "w") as f:
+            f.write("a file where the folder goes")
+        self.check(re.escape("Can't make the folder %s: " % self.win("Java")) + ".+",
+                   leaves=["Java"])
+
+    def test_archive_that_cannot_be_unpacked(self):
+        path = os.path.join(self.work, ARCHIVE)
+        self.serve(data=zip_with(path, [(TOP + "/../../escape.txt", "out")]))
+        self.check(re.escape("%s could not be unpacked into %s: a path with .. in the zip: "
+                             "%s/../../escape.txt" % (ARCHIVE, self.win("Java"), TOP)))
+        self.assertFalse(os.path.exists(os.path.join(self.root, "escape.txt")))
+
+    def test_unpacked_java_that_does_not_run(self):
+        path = os.path.join(self.work, ARCHIVE)
+        self.serve(data=make_zip(path, java_script="version: exit 3\n"))
+        self.check(re.escape("Temurin %s was unpacked into %s, but its java.exe does not run here"
+                             % (RELEASE, self.win("Java"))))
+
+    def test_marker_cannot_be_written(self):
+        # A folder in the archive where the marker goes.
+        path = os.path.join(self.work, ARCHIVE)
+        self.serve(data=zip_with(path, [(TOP + "/mavroftp-java.txt/keep", "x")]))
+        self.check(re.escape("Can't write %s\\mavroftp-java.txt: " % self.win("Java")) + ".+")
+
+
+if __name__ == "__main__":
+    unittest.main()
