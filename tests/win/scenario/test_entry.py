@@ -3,6 +3,7 @@ version and help, the settings checks, unknown words and --result-file."""
 import os
 import unittest
 
+from java_bed import JavaCase
 from wine_run import LauncherCase
 
 SERVER_HEADER = "MavroMFT launcher 1.0. Settings: %s"
@@ -56,6 +57,28 @@ class ServerEntry(LauncherCase):
         self.write_settings("service_name=NoSuchService\n")
         answers = {(r.code, tuple(r.lines)) for r in map(self.launch, ("status", "STATUS", "Status"))}
         self.assertEqual({(3, ("NoSuchService is not installed.",))}, answers)
+
+    def test_service_words_ignore_case_with_a_real_service(self):
+        name = "MvtEntryWordCase"  # of this test alone: the tests share one Wine prefix
+        self.write_settings("service_name=%s\n" % name)
+        self.addCleanup(self.launch, "uninstall")
+        binary = '"%s"' % self.win("service_launcher.exe")
+        result = self.launch("Install", "sTaTuS", "INSTALL")
+        self.assertEqual((0, ["%s installed: %s" % (name, binary), "%s is stopped." % name,
+                              "%s was already installed; updated it: %s" % (name, binary)]),
+                         (result.code, result.lines))
+        result = self.launch("UNINSTALL", "Uninstall")
+        self.assertEqual((0, ["%s removed." % name, "%s is not installed." % name]),
+                         (result.code, result.lines))
+
+    def test_a_failed_command_stops_the_later_ones(self):
+        # The service manager refuses a name with a slash, so install fails
+        # and start (which would say "not installed", code 3) never runs.
+        self.write_settings("service_name=Mvt/Entry\n")
+        result = self.launch("install", "start")
+        self.assertEqual(1, result.code)
+        self.assertEqual(1, len(result.lines), result)
+        self.assertTrue(result.lines[0].startswith("Can't install Mvt/Entry: "), result)
 
     def test_several_commands_run_in_order(self):
         result = self.launch("version", "help", "version")
@@ -124,6 +147,21 @@ class ServerEntry(LauncherCase):
         self.assertEqual((1, self.usage()), (result.code, result.lines))
         with open(os.path.join(self.folder, "out.txt"), "rb") as f:
             self.assertEqual(result.output.encode("utf-8"), f.read())
+
+
+class ConsoleIsTheLastCommand(JavaCase):
+    settings_lines = "service_name=Mft\n"
+
+    def test_words_after_console_are_never_run(self):
+        self.java_does("exit 0\n")
+        for words in (("console", "version"), ("Console", "bogus"), ("console", "console")):
+            with self.subTest(words=words):
+                runs = self.java_runs()
+                result = self.launch(*words)
+                self.assertEqual(0, result.code, result)
+                self.assertEqual(runs + 1, self.java_runs())
+                self.assertNotIn("1.0", result.lines)
+                self.assertFalse([line for line in result.lines if "Unknown command" in line])
 
 
 class ApplicationEntry(LauncherCase):
