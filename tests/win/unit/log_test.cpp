@@ -237,8 +237,9 @@ TEST_F(LogTest, EchoRepeatsTheFileBytes) {
     EXPECT_EQ(read_bytes(folder.file(L"wrapper.log")), read_bytes(echoed));
 }
 
-// Java's output and launcher lines from two threads: every line arrives whole,
-// also while the log rolls under them.
+// Java's output and launcher lines from two threads, echoed as in console
+// mode: every line arrives whole, also while the log rolls under them, and the
+// screen shows what the file holds in the same order.
 TEST_F(LogTest, TwoWritersNeverSplitALine) {
     const std::string java_line = "java output line that is long enough to matter\r\n";
     struct Case {
@@ -248,6 +249,12 @@ TEST_F(LogTest, TwoWritersNeverSplitALine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.roll_limit);
         TempFolder own;
+        std::wstring echoed = folder.file(L"echoed.txt");
+        HANDLE echo = CreateFileW(echoed.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE saved_output = GetStdHandle(STD_OUTPUT_HANDLE);
+        SetStdHandle(STD_OUTPUT_HANDLE, echo);
+        set_log_console_echo(true);
         set_log_target((own.path() + L"\\wrapper.log").c_str(), c.roll_limit, 1000);
         open_launcher_log();
         constexpr int LINES = 3000;
@@ -263,28 +270,46 @@ TEST_F(LogTest, TwoWritersNeverSplitALine) {
         java.join();
         CloseHandle(launcher_log.handle);
         launcher_log.handle = INVALID_HANDLE_VALUE;
+        set_log_console_echo(false);
+        SetStdHandle(STD_OUTPUT_HANDLE, saved_output);
+        CloseHandle(echo);
 
-        int launcher_lines = 0, java_lines = 0;
-        for (const std::wstring& name : own.names()) {
-            std::string text = read_bytes(own.file(name));
+        // Counts the whole lines of `text`; fails on a line that is cut or mixed.
+        auto count_lines = [&](const std::string& text, int* launcher_lines, int* java_lines) {
             size_t start = 0;
             while (start < text.size()) {
                 size_t end = text.find("\r\n", start);
-                ASSERT_NE(std::string::npos, end) << "cut line at the end of " << to_utf8(name);
+                ASSERT_NE(std::string::npos, end) << "cut line at the end";
                 std::string line = text.substr(start, end + 2 - start);
                 if (line == java_line) {
-                    java_lines++;
+                    ++*java_lines;
                 } else {
                     ASSERT_GT(line.size(), 19u) << line;
                     ASSERT_EQ(0u, line.compare(19, 23, " [launcher] launcher li")) << line;
-                    launcher_lines++;
+                    ++*launcher_lines;
                 }
                 start = end + 2;
             }
+        };
+        int launcher_lines = 0, java_lines = 0;
+        std::string file_text;
+        for (const std::wstring& name : own.names()) {
+            SCOPED_TRACE(to_utf8(name));
+            file_text = read_bytes(own.file(name));
+            count_lines(file_text, &launcher_lines, &java_lines);
         }
         if (c.all_lines_kept) {
             EXPECT_EQ(LINES, launcher_lines);
             EXPECT_EQ(LINES, java_lines);
+        }
+
+        std::string echo_text = read_bytes(echoed);
+        int echoed_launcher_lines = 0, echoed_java_lines = 0;
+        count_lines(echo_text, &echoed_launcher_lines, &echoed_java_lines);
+        EXPECT_EQ(LINES, echoed_launcher_lines);
+        EXPECT_EQ(LINES, echoed_java_lines);
+        if (c.all_lines_kept) {
+            EXPECT_TRUE(file_text == echo_text); // same order on the screen
         }
     }
 }
