@@ -7,6 +7,7 @@
 #include <wchar.h>
 
 #include "win/account.h"
+#include "win/application_start.h"
 #include "win/console.h"
 #include "win/profile.h"
 #include "win/service_commands.h"
@@ -125,11 +126,14 @@ int run_without_arguments() {
     SERVICE_TABLE_ENTRYW table[] = {{own_process_service, service_entry}, {nullptr, nullptr}};
     if (StartServiceCtrlDispatcherW(table)) return 0;
     if (GetLastError() != ERROR_FAILED_SERVICE_CONTROLLER_CONNECT) return 1;
-    // A user started the program. The application profile's own start is not
-    // built yet, so both profiles answer with the usage text for now.
+    // A user started the program.
+#if LAUNCHER_APPLICATION_PROFILE
+    return run_application_start();
+#else
     load_settings();
     print_usage();
     return 1;
+#endif
 }
 
 void relay_file_to_output(const wchar_t* path) {

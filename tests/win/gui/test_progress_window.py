@@ -3,6 +3,7 @@ from the screen, its place and frame, that it cannot be closed, and that it
 goes away. The stages are shown by the launcher's own code in a probe that
 moves on only when the test says so."""
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -31,7 +32,8 @@ class ProbeCase(unittest.TestCase):
 
     def tearDown(self):
         if self.probe and self.probe.poll() is None:
-            self.probe.kill()
+            # wine is a shell script: its whole process group goes.
+            os.killpg(self.probe.pid, signal.SIGKILL)
             self.probe.wait()
         if self.output:
             self.output.close()
@@ -40,7 +42,8 @@ class ProbeCase(unittest.TestCase):
         self.output = open(os.path.join(self.folder, "probe.out"), "w+b")
         self.probe = subprocess.Popen(
             ["wine", gui_bed.tool("progress_app_probe"), wine_path(self.go), *steps],
-            stdin=subprocess.DEVNULL, stdout=self.output, stderr=subprocess.DEVNULL)
+            stdin=subprocess.DEVNULL, stdout=self.output, stderr=subprocess.DEVNULL,
+            start_new_session=True)
         self.step = 0
 
     def next_step(self):

@@ -189,10 +189,6 @@ class ApplicationEntry(LauncherCase):
         self.assertEqual((1, ["Unknown command: bogus"] + self.usage("Test")),
                          self.result_lines("bogus"))
 
-    def test_no_argument(self):
-        self.write_settings("service_name=Test\n")
-        self.assertEqual((1, self.usage("Test")), self.result_lines())
-
 
 if __name__ == "__main__":
     unittest.main()

@@ -10,15 +10,18 @@
 //       Exit 0 when seen, 1 when not within the timeout.
 //   window_reader box <timeout ms> <title>
 //       Waits for a message box with that title; prints "title", "text" (its
-//       static text control), "buttons" and "icon error|other". Exit 0/1.
+//       static text control), "buttons" and "icon error|other" (the system's
+//       error icon compared with the screen). Exit 0/1.
 //   window_reader press <title>
 //       Presses the OK button of that message box. Exit 0/1.
 //   window_reader close-progress
 //       Sends WM_CLOSE and Alt+F4's WM_SYSCOMMAND SC_CLOSE to the progress
 //       window; prints "still open" or "closed". Exit 0 when it stayed open.
-//   window_reader absent <ms>
-//       Watches for ms: exit 0 when neither a progress window nor a message
-//       box titled "MavroTest" appeared, else prints what and exits 1.
+//   window_reader absent <ms> [file]
+//       Watches for ms (with [file]: until that file exists, and half a second
+//       more): exit 0 when neither a progress window nor a message box titled
+//       "MavroTest" appeared, 1 (printing what) when one did, 3 when the file
+//       did not appear within ms.
 #include <windows.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -230,12 +233,58 @@ BOOL CALLBACK collect_button(HWND child, LPARAM list) {
     return TRUE;
 }
 
-// The message box's icon control holds the icon that MB_ICONERROR loads.
+struct IconSearch {
+    HWND control;
+};
+
+BOOL CALLBACK find_icon_control(HWND child, LPARAM search) {
+    wchar_t class_name[64] = L"";
+    GetClassNameW(child, class_name, 64);
+    LONG style = GetWindowLongW(child, GWL_STYLE);
+    if (_wcsicmp(class_name, L"Static") == 0 && (style & SS_TYPEMASK) == SS_ICON &&
+        IsWindowVisible(child)) {
+        ((IconSearch*)search)->control = child;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Whether the box's icon control shows the error icon: the system's error
+// icon is drawn here on the control's own background and compared with the
+// screen, pixel by pixel.
 bool shows_error_icon(HWND box) {
-    HWND icon_control = GetDlgItem(box, 0x0014);
-    if (!icon_control) return false;
-    HICON shown = (HICON)SendMessageW(icon_control, STM_GETICON, 0, 0);
-    return shown && shown == LoadIconW(nullptr, IDI_HAND);
+    IconSearch search = {nullptr};
+    EnumChildWindows(box, find_icon_control, (LPARAM)&search);
+    if (!search.control) return false;
+    RECT area;
+    GetWindowRect(search.control, &area);
+    int width = area.right - area.left, height = area.bottom - area.top;
+    HDC screen = GetDC(nullptr);
+    Pixels seen = read_pixels(screen, area.left, area.top, width, height);
+    if (seen.width == 0) {
+        ReleaseDC(nullptr, screen);
+        return false;
+    }
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    DWORD background = seen.at(0, 0);
+    HBRUSH brush =
+        CreateSolidBrush(RGB(background >> 16, (background >> 8) & 0xFF, background & 0xFF));
+    RECT all = {0, 0, width, height};
+    FillRect(memory, &all, brush);
+    DeleteObject(brush);
+    DrawIcon(memory, 0, 0, LoadIconW(nullptr, IDI_HAND));
+    Pixels expected = read_pixels(memory, 0, 0, width, height);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    int differing = 0;
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++)
+            if (expected.at(x, y) != seen.at(x, y)) differing++;
+    return differing == 0;
 }
 
 int wait_for_box(DWORD timeout_ms, const wchar_t* title) {
@@ -285,9 +334,13 @@ int close_progress_window() {
     return open ? 0 : 1;
 }
 
-int watch_absent(DWORD ms) {
+// Watches for `ms`, or with `until_file` until that file exists and half a
+// second more. 0: nothing appeared; 1: a window appeared; 3: the file never came.
+int watch_absent(DWORD ms, const wchar_t* until_file) {
     DWORD start = GetTickCount();
-    do {
+    DWORD file_seen_at = 0;
+    bool file_seen = false;
+    for (;;) {
         if (FindWindowW(PROGRESS_CLASS, nullptr)) {
             print(L"a progress window appeared");
             return 1;
@@ -296,8 +349,18 @@ int watch_absent(DWORD ms) {
             print(L"a message box appeared");
             return 1;
         }
+        if (until_file && !file_seen && GetFileAttributesW(until_file) != INVALID_FILE_ATTRIBUTES) {
+            file_seen = true;
+            file_seen_at = GetTickCount();
+        }
+        if (file_seen && elapsed_since(file_seen_at) > 500) return 0;
+        if (elapsed_since(start) > ms) break;
         Sleep(POLL_MS);
-    } while (elapsed_since(start) < ms);
+    }
+    if (until_file) {
+        print(L"%ls did not appear", until_file);
+        return 3;
+    }
     return 0;
 }
 
@@ -311,8 +374,8 @@ int wmain(int argc, wchar_t** argv) {
         return wait_for_box(wcstoul(argv[2], nullptr, 10), argv[3]);
     if (argc == 3 && wcscmp(argv[1], L"press") == 0) return press(argv[2]);
     if (argc == 2 && wcscmp(argv[1], L"close-progress") == 0) return close_progress_window();
-    if (argc == 3 && wcscmp(argv[1], L"absent") == 0)
-        return watch_absent(wcstoul(argv[2], nullptr, 10));
+    if ((argc == 3 || argc == 4) && wcscmp(argv[1], L"absent") == 0)
+        return watch_absent(wcstoul(argv[2], nullptr, 10), argc == 4 ? argv[3] : nullptr);
     fprintf(stderr, "usage: window_reader progress|box|press|close-progress|absent ...\n");
     return 2;
 }
