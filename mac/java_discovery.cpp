@@ -28,6 +28,9 @@ std::string version_text(unsigned version) {
 } // namespace
 
 bool resolve_java_home(const std::string& path, std::string& home_out) {
+    // An empty path names no folder; joined with a name it would name one in
+    // the working folder (a java_home printing nothing, JAVA_HOME set empty).
+    if (path.empty()) return false;
     std::string base = path;
     std::vector<std::string> parts = path_components(path);
     if (parts.size() >= 2 && parts[parts.size() - 2] == "bin" && parts.back() == "java") {

@@ -56,7 +56,13 @@ TEST(ResolveJavaHome, NamedByHomeBundleOrBinJava) {
         {tree.path("empty"), false, ""},
         {tree.path("missing"), false, ""},
         {"bin/java", false, ""},
+        // Even when the working folder is a Java home.
+        {"", false, ""},
     };
+    make_home(tree, ".", nullptr);
+    char before[4096];
+    ASSERT_NE(getcwd(before, sizeof before), nullptr);
+    ASSERT_EQ(chdir(tree.root.c_str()), 0);
     for (const Case& c : cases) {
         std::string home;
         EXPECT_EQ(resolve_java_home(c.path, home), c.found) << c.path;
@@ -64,6 +70,7 @@ TEST(ResolveJavaHome, NamedByHomeBundleOrBinJava) {
             EXPECT_EQ(home, c.home) << c.path;
         }
     }
+    ASSERT_EQ(chdir(before), 0);
 }
 
 TEST(ReleaseFeature, VersionSchemes) {
