@@ -1,9 +1,6 @@
 #include "common/utf8_scan.h"
 
-namespace {
-
-// Decodes the character at text; returns its byte length, or 0 for malformed UTF-8.
-size_t decode(const uint8_t* text, size_t text_nbytes, uint32_t* code_point) {
+size_t utf8_decode(const uint8_t* text, size_t text_nbytes, uint32_t* code_point) {
     if (text_nbytes == 0) return 0;
     uint8_t lead = text[0];
     if (lead < 0x80) {
@@ -32,25 +29,23 @@ size_t decode(const uint8_t* text, size_t text_nbytes, uint32_t* code_point) {
     return length;
 }
 
-bool is_white_space(uint32_t c) {
+bool is_unicode_white_space(uint32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
            (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
            c == 0x205F || c == 0x3000;
 }
 
-} // namespace
-
 size_t utf8_space_length(const uint8_t* text, size_t text_nbytes) {
     uint32_t c = 0;
-    size_t length = decode(text, text_nbytes, &c);
-    return length != 0 && is_white_space(c) ? length : 0;
+    size_t length = utf8_decode(text, text_nbytes, &c);
+    return length != 0 && is_unicode_white_space(c) ? length : 0;
 }
 
 bool utf8_is_valid(const uint8_t* text, size_t text_nbytes) {
     size_t i = 0;
     while (i < text_nbytes) {
         uint32_t c;
-        size_t length = decode(text + i, text_nbytes - i, &c);
+        size_t length = utf8_decode(text + i, text_nbytes - i, &c);
         if (length == 0) return false;
         i += length;
     }

@@ -1,5 +1,7 @@
 #include "mac/text.h"
 
+#include "common/utf8_scan.h"
+
 #include <clocale>
 #include <cstring>
 #include <cwctype>
@@ -21,44 +23,10 @@ std::string format_message(const char* template_text, std::initializer_list<std:
 }
 
 bool next_code_point(const std::string& text, size_t& pos, uint32_t& code_point) {
-    auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    unsigned char lead = byte(pos);
-    size_t length;
-    uint32_t value;
-    uint32_t minimum;
-    if (lead < 0x80) {
-        code_point = lead;
-        ++pos;
-        return true;
-    } else if ((lead & 0xE0) == 0xC0) {
-        length = 2, value = lead & 0x1F, minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, value = lead & 0x0F, minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, value = lead & 0x07, minimum = 0x10000;
-    } else {
-        ++pos;
-        return false;
-    }
-    if (pos + length > text.size()) {
-        ++pos;
-        return false;
-    }
-    for (size_t i = 1; i < length; ++i) {
-        if ((byte(pos + i) & 0xC0) != 0x80) {
-            ++pos;
-            return false;
-        }
-        value = (value << 6) | (byte(pos + i) & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-    if (value < minimum || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) {
-        ++pos;
-        return false;
-    }
-    code_point = value;
-    pos += length;
-    return true;
+    size_t length = utf8_decode(reinterpret_cast<const uint8_t*>(text.data()) + pos,
+                                text.size() - pos, &code_point);
+    pos += length == 0 ? 1 : length;
+    return length != 0;
 }
 
 void append_utf8(std::string& out, uint32_t cp) {
@@ -80,11 +48,7 @@ void append_utf8(std::string& out, uint32_t cp) {
 }
 
 bool is_valid_utf8(const std::string& bytes) {
-    size_t pos = 0;
-    uint32_t cp;
-    while (pos < bytes.size())
-        if (!next_code_point(bytes, pos, cp)) return false;
-    return true;
+    return utf8_is_valid(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
 std::string to_valid_utf8(const std::string& bytes) {
@@ -106,10 +70,7 @@ std::string os_error_text(int error_number) {
 }
 
 bool is_unicode_space(uint32_t cp) {
-    // The White_Space property of the Unicode character database.
-    return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-           (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
-           cp == 0x205F || cp == 0x3000;
+    return is_unicode_white_space(cp);
 }
 
 std::string trim_unicode_space(const std::string& text) {
