@@ -2,9 +2,11 @@
 // against `unzip -q`, measured side by side in one run; the ratios and the
 // unpack's peak memory are printed at the end.
 //
-// The JRE-like corpus is the machine's JDK tree zipped by Info-ZIP `zip` at
-// its default level (BENCH_JDK_TREE chooses another tree); it is built in a
-// temporary folder when the benchmark starts, unless BENCH_ARCHIVE names one.
+// Corpora: the machine's JDK tree zipped by Info-ZIP `zip` at its default
+// level (BENCH_JDK_TREE chooses another tree); it is built in a
+// temporary folder when the benchmark starts, unless BENCH_ARCHIVE names one
+// ("jre"); the headers of /usr/include as one stream of zlib's default level
+// ("text"); the archive's entries that were compressed already ("compressed").
 #include "common/inflate.h"
 #include "common/zip_reader.h"
 
@@ -67,10 +69,12 @@ uint32_t le32(const uint8_t* p) {
     return uint32_t(le16(p)) | uint32_t(le16(p + 2)) << 16;
 }
 
-// The deflated entries of the archive, straight from its central directory.
-Corpus archive_corpus(const std::vector<uint8_t>& zip) {
+// The deflated entries of the archive, straight from its central directory;
+// with `incompressible`, only those that deflate shrank by less than a tenth
+// (jmods, jars and other data that was compressed already).
+Corpus archive_corpus(const std::vector<uint8_t>& zip, bool incompressible) {
     Corpus c;
-    c.name = "jre";
+    c.name = incompressible ? "compressed" : "jre";
     size_t end = zip.size() - 22;
     while (le32(&zip[end]) != 0x06054b50)
         end--;
@@ -78,7 +82,8 @@ Corpus archive_corpus(const std::vector<uint8_t>& zip) {
     for (unsigned i = 0, n = le16(&zip[end + 10]); i < n; i++) {
         const uint8_t* r = &zip[pos];
         const uint8_t* local = &zip[le32(r + 42)];
-        if (le16(r + 10) == 8) {
+        bool pick = !incompressible || uint64_t(le32(r + 20)) * 10 >= uint64_t(le32(r + 24)) * 9;
+        if (le16(r + 10) == 8 && pick) {
             const uint8_t* data = local + 30 + le16(local + 26) + le16(local + 28);
             Stream s = {data, le32(r + 20), le32(r + 24)};
             c.streams.push_back(s);
@@ -144,12 +149,17 @@ bool build_corpora() {
             return false;
     }
     if (!read_whole(g_archive_path, &g_archive)) return false;
-    g_corpora.push_back(archive_corpus(g_archive));
+    g_corpora.push_back(archive_corpus(g_archive, false));
     g_corpora.push_back(deflated_corpus("text", plain_text()));
-    std::vector<uint8_t> packed(
-        g_archive.begin(), g_archive.begin() + long(std::min<size_t>(g_archive.size(), 32u << 20)));
-    g_corpora.push_back(deflated_corpus("compressed", packed));
+    g_corpora.push_back(archive_corpus(g_archive, true));
     return true;
+}
+
+size_t packed_size(const Corpus& c) {
+    size_t n = 0;
+    for (const Stream& s : c.streams)
+        n += s.packed;
+    return n;
 }
 
 // ---- inflate throughput ------------------------------------------------------
@@ -340,9 +350,7 @@ int main(int argc, char** argv) {
     }
     for (const Corpus& c : g_corpora)
         std::fprintf(stderr, "corpus %s: %zu streams, %.1f MB -> %.1f MB\n", c.name.c_str(),
-                     c.streams.size(),
-                     mb(double(c.name == "jre" ? g_archive.size() : c.storage.size())),
-                     mb(double(c.total_out)));
+                     c.streams.size(), mb(double(packed_size(c))), mb(double(c.total_out)));
     for (const Corpus& c : g_corpora)
         for (Impl impl : {kOurs, kZlib, kLibdeflate})
             benchmark::RegisterBenchmark(("inflate/" + c.name + "/" + kImplName[impl]).c_str(),
