@@ -11,7 +11,11 @@
 constexpr size_t kZipNameCapacity = 1024;   // names of 1 to 1023 bytes, NUL-terminated
 constexpr size_t kZipReasonCapacity = 1200; // reason texts of up to 1199 bytes
 
-// One checked entry as the writer sees it.
+// One checked entry as the writer sees it. The path holds no ".." part and
+// no backslash and does not start a new root once joined to the target with
+// one separator; it is passed on as the archive names it, so it may hold "."
+// or empty parts (and, for a folder, a trailing slash), which a path join on
+// Windows and POSIX folds away.
 struct UnpackedEntry {
     const char* path;      // below the target folder, '/'-separated UTF-8, NUL-terminated
     bool is_folder;        // create the folder with all missing parents
@@ -23,11 +27,14 @@ struct UnpackedEntry {
 // Writes one entry below the target folder: a file replaces one of the same
 // path, and missing parent folders are created. Returns 0 on success;
 // otherwise nonzero, with *system_error set to the system's error code (0
-// when there is none).
+// when there is none). It is called once per write or folder creation, in
+// directory order, so write_number tells it when a sixteenth one is due (for
+// a service's start-pending report, say).
 typedef int (*ZipEntryWriter)(void* context, const UnpackedEntry& entry, uint32_t* system_error);
 
-// Why an extraction stopped. The reason is UTF-8 (entry names are copied as
-// they are) and complete: a caller shows it as text, never as a format.
+// Why an extraction stopped. The reason is complete text in UTF-8 (entry
+// names are copied as they are, cut at 1199 bytes): a caller converts it and
+// inserts it as text, never uses it as a format.
 struct UnzipFailure {
     char reason[kZipReasonCapacity];
     uint32_t system_error; // set only when the writer failed
