@@ -165,4 +165,23 @@ TEST_F(ConsolePrintTest, LineTooLongInUtf8IsDropped) {
     EXPECT_EQ("after\r\n", printed());
 }
 
+// The UTF-8 form, CR LF included, may fill the 4096-byte buffer exactly.
+TEST_F(ConsolePrintTest, Utf8BufferBoundary) {
+    struct Case {
+        size_t ascii; // one byte each, after 1364 three-byte characters
+        bool written;
+    } cases[] = {{2, true}, {3, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ascii);
+        if (result_file == INVALID_HANDLE_VALUE) SetUp(); // printed() closed it
+        std::wstring text = std::wstring(1364, L'\u65e5') + std::wstring(c.ascii, L'a');
+        console_print(L"%ls", text.c_str());
+        std::string expected = c.written ? to_utf8(text) + "\r\n" : "";
+        EXPECT_TRUE(expected == printed());
+        if (c.written) {
+            EXPECT_EQ(4096u, expected.size());
+        }
+    }
+}
+
 } // namespace

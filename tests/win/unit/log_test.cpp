@@ -2,6 +2,9 @@
 // folder, the console echo, and two writers at once.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+#include <string.h>
+
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +18,32 @@
 namespace {
 
 constexpr uint64_t MIB = 1048576;
+
+// The local time in `form`, where Y M D h m s stand for the four-digit year and
+// the two-digit month, day, hour, minute and second.
+std::string local_time_text(const char* form) {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char text[64];
+    snprintf(text, sizeof text, "%04u-%02u-%02u-%02u-%02u-%02u", now.wYear, now.wMonth, now.wDay,
+             now.wHour, now.wMinute, now.wSecond);
+    const char* fields = "YMDhms";
+    std::string result;
+    for (const char* c = form; *c; c++) {
+        const char* field = strchr(fields, *c);
+        if (!field) {
+            result += *c;
+            continue;
+        }
+        int index = (int)(field - fields);
+        result += index == 0 ? std::string(text, 4) : std::string(text + 2 + 3 * index, 2);
+    }
+    return result;
+}
+
+std::wstring ascii_wide(const std::string& text) {
+    return std::wstring(text.begin(), text.end());
+}
 
 class LogTest : public ::testing::Test {
   protected:
@@ -60,19 +89,24 @@ class LogTest : public ::testing::Test {
 
 TEST_F(LogTest, LauncherLineForm) {
     open(L"wrapper.log", 0, 10);
+    std::string before = local_time_text("Y-M-D h:m:s");
     log_line(L"Java started (pid %lu) by %ls", 42ul, L"Gr\u00fc\u00dfe");
+    std::string after = local_time_text("Y-M-D h:m:s");
     std::string text = read_bytes(folder.file(L"wrapper.log"));
     std::string tail = " [launcher] Java started (pid 42) by Gr\xC3\xBC\xC3\x9F"
                        "e\r\n";
     ASSERT_EQ(19 + tail.size(), text.size()) << text;
     EXPECT_EQ(tail, text.substr(19));
-    const char* form = "dddd-dd-dd dd:dd:dd";
-    for (int i = 0; i < 19; i++) {
-        if (form[i] == 'd')
-            EXPECT_TRUE(isdigit((unsigned char)text[i])) << text;
-        else
-            EXPECT_EQ(form[i], text[i]) << text;
-    }
+    std::string stamp = text.substr(0, 19);
+    EXPECT_TRUE(before <= stamp && stamp <= after) << before << " " << stamp << " " << after;
+}
+
+TEST_F(LogTest, LongMessagesAreCutAndKeepTheLineEnd) {
+    open(L"wrapper.log", 0, 10);
+    std::wstring message(25000, L'm');
+    log_line(L"%ls", message.c_str());
+    std::string text = read_bytes(folder.file(L"wrapper.log"));
+    EXPECT_EQ(" [launcher] " + std::string(19999, 'm') + "\r\n", text.substr(19));
 }
 
 TEST_F(LogTest, NothingIsWrittenBeforeTheLogIsOpened) {
@@ -101,9 +135,12 @@ TEST_F(LogTest, RollsBeforeAnAppendWouldPassTheLimit) {
     EXPECT_EQ(1048000u, launcher_log.size);
     append(std::string(576, 'b')); // exactly at the limit: no roll yet
     EXPECT_TRUE(rolled(L"wrapper", L".log").empty());
+    std::wstring before = ascii_wide(local_time_text("wrapper-YMD-hms.log"));
     append(std::string(1000, 'c'));
+    std::wstring after = ascii_wide(local_time_text("wrapper-YMD-hms.log"));
     std::vector<std::wstring> copies = rolled(L"wrapper", L".log");
     ASSERT_EQ(1u, copies.size());
+    EXPECT_TRUE(before <= copies[0] && copies[0] <= after) << to_utf8(copies[0]);
     EXPECT_EQ(1048576u, read_bytes(folder.file(copies[0])).size());
     EXPECT_EQ(std::string(1000, 'c'), read_bytes(folder.file(L"wrapper.log")));
     EXPECT_EQ(1000u, launcher_log.size);
