@@ -7,6 +7,10 @@
 #include <cwctype>
 #include <locale.h>
 #include <wctype.h>
+#ifdef __APPLE__
+// newlocale and towlower_l are declared here on macOS.
+#include <xlocale.h>
+#endif
 
 std::string format_message(const char* template_text, std::initializer_list<std::string> slots) {
     std::string out;
