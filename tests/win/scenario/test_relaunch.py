@@ -36,6 +36,23 @@ class Relaunch(LauncherCase):
                          result.lines[2])
         self.assertEqual(self.temp_files_before, self.temp_files())
 
+    def test_service_commands_run_elevated_and_their_lines_and_codes_come_back(self):
+        name = "MvtRelaunchPair"  # of this test alone: the tests share one Wine prefix
+        self.write_settings("service_name=%s\n" % name)
+        self.addCleanup(self.launch, "uninstall")
+        binary = '"%s"' % self.win("service_launcher.exe")
+        cases = [
+            (("status", "install"), 3, ["%s is not installed." % name]),
+            (("install", "status"), 0, ["%s installed: %s" % (name, binary),
+                                        "%s is stopped." % name]),
+            (("status", "uninstall"), 0, ["%s is stopped." % name, "%s removed." % name]),
+        ]
+        for words, code, lines in cases:
+            with self.subTest(words=words):
+                result = self.relaunch("service_launcher.exe", *words)
+                self.assertEqual((code, lines), (result.code, result.lines))
+        self.assertEqual(self.temp_files_before, self.temp_files())
+
     def test_the_relaunched_run_sees_the_arguments_and_a_result_file(self):
         # The Java double records its arguments and exits with the code it is told.
         double = os.path.join(self.folder, "double.exe")
