@@ -3,8 +3,8 @@
 #include <cstring>
 
 // Format notes and how the tables keep the one-bit-at-a-time results:
-// - A symbol is looked up with the next kTableBits bits; longer codes go on
-//   through a subtable. Slots that no code reaches are marked bad.
+// - A symbol is looked up with the next kLitlenTableBits (kDistTableBits)
+//   bits; longer codes go on through a subtable. Slots that no code reaches are marked bad.
 // - Decoding bit by bit reads all 15 bits before it gives up on a bad
 //   sequence, so a bad slot means -10 only when 15 bits of real input are
 //   left, and -1 otherwise.
@@ -26,15 +26,25 @@ constexpr unsigned kLitlenTableBits = 10;
 constexpr unsigned kDistTableBits = 8;
 constexpr unsigned kCodelenTableBits = 7; // code-length codes are at most 7 bits long
 
-// Every subtable holds at least one symbol and at most 2^(15 - bits) slots.
+// Room for the primary table and its subtables. A subtable of 2^s slots
+// exists because a code is s bits longer than the primary's bits; in a
+// complete code the codes below that prefix then form a full tree of height
+// s, which has at least s + 1 of them. So no subtable spends more than
+// 2^s / (s + 1) slots per symbol, and that is largest for the longest s.
+// The only incomplete codes built hold one symbol: one subtable at most.
 constexpr unsigned table_capacity(unsigned symbols, unsigned bits) {
-    return (1u << bits) + symbols * (1u << (kMaxCodeBits - bits));
+    return (1u << bits) + symbols * (1u << (kMaxCodeBits - bits)) / (kMaxCodeBits - bits + 1);
 }
 constexpr unsigned kLitlenTableSize = table_capacity(kLitlenSymbols, kLitlenTableBits);
 constexpr unsigned kDistTableSize = table_capacity(kDistSymbols, kDistTableBits);
 constexpr unsigned kCodelenTableSize = 1u << kCodelenTableBits;
 static_assert(kLitlenTableSize < 65536 && kDistTableSize < 65536,
               "subtable offsets live in the 16-bit value field");
+static_assert(kLitlenTableSize >=
+                      (1u << kLitlenTableBits) + (1u << (kMaxCodeBits - kLitlenTableBits)) &&
+                  kDistTableSize >=
+                      (1u << kDistTableBits) + (1u << (kMaxCodeBits - kDistTableBits)),
+              "a one-symbol code of 15 bits fits");
 
 // Two literals of one round, the longest match and the 15 bytes a word-wise
 // copy may write past it.
@@ -114,10 +124,12 @@ int check_code(const uint8_t* lengths, unsigned n, unsigned* used) {
     return left;
 }
 
-// Fills a lookup table for a code that check_code accepted (not
-// over-subscribed). Slots of an incomplete or empty code stay kNoCode.
-void build_table(const uint8_t* lengths, unsigned n, uint32_t* table, unsigned table_bits,
-                 uint32_t (*make)(unsigned symbol, unsigned nbits)) {
+// Fills a lookup table of `capacity` entries for a code that check_code
+// accepted (not over-subscribed). Slots of an incomplete or empty code stay
+// kNoCode. Returns false, never writing past the end, should the subtables
+// not fit (table_capacity says they always do).
+bool build_table(const uint8_t* lengths, unsigned n, uint32_t* table, unsigned capacity,
+                 unsigned table_bits, uint32_t (*make)(unsigned symbol, unsigned nbits)) {
     unsigned count[kMaxCodeBits + 1] = {};
     for (unsigned i = 0; i < n; i++)
         count[lengths[i]]++;
@@ -189,6 +201,7 @@ void build_table(const uint8_t* lengths, unsigned n, uint32_t* table, unsigned t
             sub_bits = l - table_bits;
             sub_start = next_sub;
             next_sub += 1u << sub_bits;
+            if (next_sub > capacity) return false;
             if (!complete)
                 for (unsigned i = 0; i < (1u << sub_bits); i++)
                     table[sub_start + i] = entry(kNoCode, 0, 0, 0);
@@ -199,6 +212,7 @@ void build_table(const uint8_t* lengths, unsigned n, uint32_t* table, unsigned t
         for (unsigned i = reversed >> table_bits; i < (1u << sub_bits); i += 1u << sub_len)
             table[sub_start + i] = e;
     }
+    return true;
 }
 
 struct FixedTables {
@@ -218,10 +232,11 @@ FixedTables make_fixed_tables() {
         lengths[i] = 7;
     for (; i < 288; i++)
         lengths[i] = 8;
-    build_table(lengths, kLitlenSymbols, t.litlen, kLitlenTableBits, litlen_entry);
+    build_table(lengths, kLitlenSymbols, t.litlen, 1u << kLitlenTableBits, kLitlenTableBits,
+                litlen_entry);
     for (i = 0; i < kDistSymbols; i++)
         lengths[i] = 5;
-    build_table(lengths, kDistSymbols, t.dist, kDistTableBits, dist_entry);
+    build_table(lengths, kDistSymbols, t.dist, 1u << kDistTableBits, kDistTableBits, dist_entry);
     return t;
 }
 
@@ -341,7 +356,8 @@ int read_dynamic_tables(Inflater& s) {
     unsigned used;
     if (check_code(lengths, kCodelenSymbols, &used) != 0) return INFLATE_BAD_CODELEN_CODE;
     uint32_t codelen[kCodelenTableSize];
-    build_table(lengths, kCodelenSymbols, codelen, kCodelenTableBits, codelen_entry);
+    build_table(lengths, kCodelenSymbols, codelen, kCodelenTableSize, kCodelenTableBits,
+                codelen_entry);
 
     unsigned index = 0;
     while (index < nlen + ndist) {
@@ -375,8 +391,10 @@ int read_dynamic_tables(Inflater& s) {
     if (left < 0 || (left > 0 && used != 1)) return INFLATE_BAD_LITLEN_CODE;
     left = check_code(lengths + nlen, ndist, &used);
     if (left < 0 || (left > 0 && used != 1)) return INFLATE_BAD_DISTANCE_CODE;
-    build_table(lengths, nlen, s.litlen, kLitlenTableBits, litlen_entry);
-    build_table(lengths + nlen, ndist, s.dist, kDistTableBits, dist_entry);
+    if (!build_table(lengths, nlen, s.litlen, kLitlenTableSize, kLitlenTableBits, litlen_entry))
+        return INFLATE_BAD_LITLEN_CODE;
+    if (!build_table(lengths + nlen, ndist, s.dist, kDistTableSize, kDistTableBits, dist_entry))
+        return INFLATE_BAD_DISTANCE_CODE;
     return INFLATE_OK;
 }
 
