@@ -100,6 +100,10 @@ class _Handler(http.server.BaseHTTPRequestHandler):
                 self.send_header("Connection", "close")
             else:
                 self.send_header("Content-Length", str(len(body)))
+                # The connection ends with this answer; a client must not
+                # send its next request on it.
+                if rule.mode == "slow":
+                    self.send_header("Connection", "close")
             self.end_headers()
             if rule.mode == "cut":
                 self.wfile.write(body[: p.get("keep", len(body) // 2)])
