@@ -6,7 +6,9 @@ import hashlib
 import json
 import os
 import re
+import shutil
 import socket
+import struct
 import sys
 import unittest
 import zipfile
@@ -34,6 +36,20 @@ def zip_with(path, extra_entries):
             archive.writestr(name, content)
     with open(path, "rb") as f:
         return f.read()
+
+
+def claim_sizes(data, prefix, size):
+    """The archive with the central directory's uncompressed size of every
+    entry whose name starts with `prefix` set to `size`."""
+    data = bytearray(data)
+    end = data.rfind(b"PK\x05\x06")
+    count, _, offset = struct.unpack_from("<HII", data, end + 10)
+    for _ in range(count):
+        name_n, extra_n, comment_n = struct.unpack_from("<HHH", data, offset + 28)
+        if data[offset + 46:offset + 46 + name_n].decode().startswith(prefix):
+            struct.pack_into("<I", data, offset + 24, size)
+        offset += 46 + name_n + extra_n + comment_n
+    return bytes(data)
 
 
 class Failures(InstallCase):
@@ -183,6 +199,23 @@ class Failures(InstallCase):
             f.write("a file where the folder goes")
         self.check(re.escape("Can't make the folder %s: " % self.win("Java")) + ".+",
                    leaves=["Java"])
+
+    def test_not_enough_disk_space_for_the_unpacking(self):
+        # Entries that claim nearly 4 GiB each, more in all than the drive has.
+        claimed = 0xFFFFFFFE
+        count = shutil.disk_usage(self.folder).free // claimed + 4
+        path = os.path.join(self.work, ARCHIVE)
+        data = zip_with(path, [("%s/lib/huge-%d" % (TOP, i), "x") for i in range(count)])
+        data = claim_sizes(data, TOP + "/lib/huge-", claimed)
+        self.serve(data=data)
+        with open(path, "wb") as f:
+            f.write(data)
+        with zipfile.ZipFile(path) as archive:
+            need = sum(item.file_size for item in archive.infolist()) // 1048576 + 16
+        self.check(re.escape("There is not enough free disk space for Java in %s: it needs about "
+                             "%d MB unpacked, and the drive has " % (self.win(), need)) + r"\d+" +
+                   re.escape(" MB free. Free some space on it (or install Java 25 or later "
+                             "yourself), then start MavroMFT again."))
 
     def test_archive_that_cannot_be_unpacked(self):
         path = os.path.join(self.work, ARCHIVE)

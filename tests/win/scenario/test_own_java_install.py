@@ -74,6 +74,9 @@ class FirstStart(InstallCase):
                 self.assertEqual(1, self.java_runs(self.java))
                 asked = self.double.requests_for("/v3/info/available_releases")
                 self.assertEqual(2 if producer == "zip" else 1, len(asked))
+                packages = self.double.requests_for("/v3/assets/latest/25/hotspot")
+                self.assertEqual("architecture=x64&image_type=jre&os=windows&vendor=eclipse",
+                                 packages[-1]["query"])
 
     def test_an_installed_own_java_is_used_without_asking_again(self):
         self.serve()
