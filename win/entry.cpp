@@ -148,6 +148,10 @@ void relay_file_to_output(const wchar_t* path) {
         DWORD written = 0;
         if (output != nullptr && output != INVALID_HANDLE_VALUE)
             WriteFile(output, chunk, count, &written, nullptr);
+        // A caller that was itself given a result file (the GUI build has no
+        // standard output) would otherwise lose the elevated run's lines.
+        if (result_file != INVALID_HANDLE_VALUE)
+            WriteFile(result_file, chunk, count, &written, nullptr);
     }
     CloseHandle(file);
 }

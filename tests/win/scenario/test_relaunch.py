@@ -72,6 +72,18 @@ class Relaunch(LauncherCase):
         self.assertFalse(os.path.exists(temp_file))
         self.assertEqual(self.temp_files_before, self.temp_files())
 
+    def test_a_caller_with_a_result_file_gets_the_lines_there_too(self):
+        self.write_settings("service_name=Mft\n")
+        caller_file = os.path.join(self.folder, "caller.txt")
+        result = run(self.probe, "--result-file", self.win("caller.txt"),
+                     self.win("service_launcher.exe"), "version", "bogus", cwd=self.folder)
+        self.assertEqual(1, result.code)
+        with open(caller_file, encoding="utf-8") as f:
+            relayed = f.read().splitlines()
+        self.assertEqual(["1.0", "Unknown command: bogus"], relayed[:2])
+        self.assertEqual(result.lines, relayed)
+        self.assertEqual(self.temp_files_before, self.temp_files())
+
     def test_program_that_cannot_be_started(self):
         result = self.relaunch("missing.exe", "version")
         self.assertEqual(1, result.code)
