@@ -96,9 +96,10 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         elif rule.mode in ("cut", "stall", "slow", "no-length"):
             body = double._answer(urllib.parse.urlsplit(self.path).path, "") or b""
             self.send_response(200)
-            if rule.mode == "no-length" or p.get("no_length"):
-                self.send_header("Connection", "close")
-            else:
+            # These answers end with the connection closed; saying so keeps
+            # a client from sending its next request on it.
+            self.send_header("Connection", "close")
+            if rule.mode != "no-length" and not p.get("no_length"):
                 self.send_header("Content-Length", str(len(body)))
                 # The connection ends with this answer; a client must not
                 # send its next request on it.

@@ -53,11 +53,14 @@ class Signer:
         shutil.rmtree(self.home, ignore_errors=True)
 
 
-def jre_tree(folder, java_script="exit 0\n", payload=4096, files=12):
-    """A JRE-like home: the Java double as bin\\java.exe with its instructions,
-    a release file, a few folders and files."""
+def jre_tree(folder, java_script="exit 0\n", payload=4096, files=12, javaw=False):
+    """A JRE-like home: the Java double as bin\\java.exe (and, with javaw, as
+    bin\\javaw.exe) with its instructions, a release file, a few folders and files."""
     os.makedirs(os.path.join(folder, "bin"))
     shutil.copyfile(os.path.join(TOOLS, "java_double.exe"), os.path.join(folder, "bin", "java.exe"))
+    if javaw:
+        shutil.copyfile(os.path.join(TOOLS, "java_double.exe"),
+                        os.path.join(folder, "bin", "javaw.exe"))
     with open(os.path.join(folder, "bin", "java_double.txt"), "w") as f:
         f.write(java_script)
     with open(os.path.join(folder, "release"), "w") as f:
