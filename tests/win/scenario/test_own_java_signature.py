@@ -54,6 +54,11 @@ class Signature(InstallCase):
                              "--default-sig-expire", "1d")}, "an expired signature"),
             ("SHA-1", original, {"sign_extra": ("--digest-algo", "SHA1")},
              "a signature with hash algorithm 2, not SHA-256 or stronger"),
+            ("a file over 64 KiB", original, good + bytes(65537 - len(good)),
+             "the signature file is larger than 65536 bytes"),
+            ("armor without its header line", original,
+             b"-----BEGIN PGP MESSAGE-----\n\nabcd\n-----END PGP MESSAGE-----\n",
+             "the signature file is not an OpenPGP signature"),
             ("a text signature", original, {"sign_extra": ("--textmode",)},
              "not a version 4 RSA signature of a binary document (version 4, type 0x01, "
              "key algorithm 1)"),
