@@ -101,10 +101,6 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Connection", "close")
             if rule.mode != "no-length" and not p.get("no_length"):
                 self.send_header("Content-Length", str(len(body)))
-                # The connection ends with this answer; a client must not
-                # send its next request on it.
-                if rule.mode == "slow":
-                    self.send_header("Connection", "close")
             self.end_headers()
             if rule.mode == "cut":
                 self.wfile.write(body[: p.get("keep", len(body) // 2)])
