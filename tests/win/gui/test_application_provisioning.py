@@ -136,6 +136,9 @@ class ApplicationProvisioning(InstallCase):
         self.assertNotIn("-Dmavromft.launcher=1.0", command[0])
         log = self.log_text()
         self.assertIn("MavroTest runs", log)
+        # Java ran a copy of the launcher jar, removed once Java ended.
+        self.assertIn(self.win("backup", "_tmp", "MavroLauncher-"), command[0])
+        self.assertEqual(os.listdir(os.path.join(self.folder, "backup", "_tmp")), [])
         self.assertIn("[launcher] MavroMFT's own Java: Temurin %s is in %s\r\n"
                       % (RELEASE, self.win("Java")), log)
 
