@@ -58,6 +58,11 @@ class ServiceLifecycle(ServiceCase):
         self.assertIn('binary="%s"\r\n' % exe, config)
         self.assertIn("start=2\r\n", config)
         self.assertIn("preshutdown=600000\r\n", config)
+        # With neither display_name nor description set, both are the name.
+        self.assertIn("display=%s\r\n" % name, config)
+        self.assertIn("description=%s\r\n" % name, config)
+        # Wine's SCM cannot report failure actions (ERROR_INVALID_LEVEL), so the
+        # recovery settings are set but not read back here.
 
         result = self.command("start")
         self.assertEqual(0, result.code, result)

@@ -102,6 +102,8 @@ static int config(const wchar_t* name) {
         for (DWORD i = 0; i < f->cActions; i++)
             printf(" %d/%lu", static_cast<int>(f->lpsaActions[i].Type), f->lpsaActions[i].Delay);
         printf("\n");
+    } else {
+        printf("failure_actions_error=%lu\n", GetLastError());
     }
     if (QueryServiceConfig2W(service, SERVICE_CONFIG_PRESHUTDOWN_INFO, buffer, sizeof buffer,
                              &needed)) {
