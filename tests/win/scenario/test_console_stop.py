@@ -6,7 +6,7 @@ import shutil
 import time
 import unittest
 
-from java_bed import JavaCase, process_alive, scm_tool
+from java_bed import Background, JavaCase, process_alive, scm_tool
 from wine_run import TOOLS
 
 STOP_LINE = "Stop requested: closing Java's input so it shuts down (allowing %d seconds)"
@@ -109,6 +109,19 @@ class ConsoleStop(JavaCase):
                 self.assertEqual(78, result.code, result)
                 self.assertIn(message % (settings, middle, self.win()), self.launcher_lines())
                 self.assertEqual(runs_before + 1, self.java_runs())
+
+    def test_application_build_names_its_own_product(self):
+        exe = self.copy_program("gui_launcher.exe")
+        self.write_settings("java=jdk\\bin\\java.exe\njar=app.jar\n", program="gui_launcher.exe")
+        self.java_does("exit 78\n")
+        background = Background(exe, ["console"], self.folder)
+        self.addCleanup(self.stop_background, background)
+        result = background.finish()
+        self.assertEqual(78, result.code, result)
+        self.assertIn("MavroTest did not start: Java ended with exit code 78 because FIPS mode "
+                      "could not start (-Dmavromft.fips=true in java_params of %s). Java's "
+                      "reason is in the log above. MavroTest is not started again"
+                      % self.win("gui_launcher.conf"), self.log())
 
     def test_killing_the_launcher_kills_java_but_not_what_java_started(self):
         self.java_does("grandchild 60000\nout up\nhang\n")
