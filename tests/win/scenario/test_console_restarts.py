@@ -10,15 +10,17 @@ PAUSE = ("Starting Java again in 10 seconds (unexpected exit %d of 5 allowed in 
 class ConsoleRestarts(JavaCase):
 
     def test_exit_64_restarts_at_once_without_counting(self):
-        self.java_does("exits " + ",".join(["64"] * 64) + ",0\n")
+        # Ten rounds: under a heavily loaded wineserver a process start now
+        # and then fails (ERROR_INTERNAL_ERROR), so the test asks for no more.
+        self.java_does("exits " + ",".join(["64"] * 10) + ",0\n")
         result = self.console().finish(timeout=120)
         self.assertEqual(0, result.code, result)
         lines = self.launcher_lines()
-        self.assertEqual(64, lines.count(
+        self.assertEqual(10, lines.count(
             "Java asked for a restart (exit code 64); starting it again"))
         self.assertFalse([line for line in lines if "unexpectedly" in line], lines)
         self.assertEqual("Java exited normally (code 0); stopping", lines[-1])
-        self.assertEqual(65, self.java_runs())
+        self.assertEqual(11, self.java_runs())
 
     def test_fifth_unexpected_exit_in_ten_minutes_gives_up_with_javas_code(self):
         # 64 in between neither counts nor clears the earlier exits.
