@@ -34,6 +34,9 @@ bool remove_unfinished_java(const wchar_t* java_folder) {
         report_start_pending();
         Sleep(1000);
     }
+    // The removal may have taken the marker and left the rest; without it the
+    // next start would take the half-removed folder for a complete own Java.
+    if (!has_downloading_marker(java_folder)) write_downloading_marker(java_folder, "");
     report_provisioning_failure(L"The unfinished Java in %ls could not be removed (a program "
                                 L"still uses it). Delete that folder and start %ls again.",
                                 java_folder, profile.product);

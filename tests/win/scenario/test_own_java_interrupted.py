@@ -131,6 +131,14 @@ class Interrupted(InstallCase):
         self.assertEqual([], self.double.requests, "no installation without the folder gone")
         self.assertEqual(1, result.code)
 
+        # Still marked as unfinished, so that the next start tries again once
+        # the program has let go.
+        self.assertTrue(os.path.exists(os.path.join(self.java, DOWNLOADING)))
+        holder.kill()
+        holder.wait()
+        os.remove(os.path.join(self.folder, "wrapper.log"))
+        self.assert_next_start_installs(left_over_java=True)
+
 
 if __name__ == "__main__":
     unittest.main()
