@@ -47,8 +47,10 @@ class ConsoleStop(JavaCase):
                 console = self.console()
                 pid = self.java_pid(console)
                 console.wait_for(r"\nup\r?\n")
-                asked = time.monotonic()
                 console.ctrl_c()
+                # Timed from the stop line, so that the signal's delivery does not count.
+                console.wait_for(re.escape(STOP_LINE % seconds))
+                asked = time.monotonic()
                 console.wait_for("Java did not stop within %d seconds; killing it" % seconds)
                 waited = time.monotonic() - asked
                 result = console.finish()
