@@ -68,8 +68,13 @@ void unpack_own_java(const ReleaseAsset& asset, char** archive_ret, size_t archi
     free(*archive_ret);
     *archive_ret = nullptr;
     if (unpacked != 0) {
-        report_provisioning_failure(L"%hs could not be unpacked into %ls: %hs%ls%ls", asset.name,
-                                    java_folder, failure.reason, failure.system_error ? L": " : L"",
+        // The reason quotes entry names, which are UTF-8; %hs would read them
+        // in the ANSI code page.
+        wchar_t reason[sizeof failure.reason];
+        if (MultiByteToWideChar(CP_UTF8, 0, failure.reason, -1, reason, sizeof failure.reason) <= 0)
+            reason[0] = 0;
+        report_provisioning_failure(L"%hs could not be unpacked into %ls: %ls%ls%ls", asset.name,
+                                    java_folder, reason, failure.system_error ? L": " : L"",
                                     failure.system_error ? system_error_text(failure.system_error)
                                                          : L"");
         delete_tree(java_folder);

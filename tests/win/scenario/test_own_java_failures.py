@@ -218,11 +218,14 @@ class Failures(InstallCase):
                              "yourself), then start MavroMFT again."))
 
     def test_archive_that_cannot_be_unpacked(self):
-        path = os.path.join(self.work, ARCHIVE)
-        self.serve(data=zip_with(path, [(TOP + "/../../escape.txt", "out")]))
-        self.check(re.escape("%s could not be unpacked into %s: a path with .. in the zip: "
-                             "%s/../../escape.txt" % (ARCHIVE, self.win("Java"), TOP)))
-        self.assertFalse(os.path.exists(os.path.join(self.root, "escape.txt")))
+        # The second name shows that the reason's entry name keeps its letters.
+        for name in ("escape.txt", "fl\u00fccht\u00e4.txt"):
+            with self.subTest(name=name):
+                path = os.path.join(self.work, ARCHIVE)
+                self.serve(data=zip_with(path, [(TOP + "/../../" + name, "out")]))
+                self.check(re.escape("%s could not be unpacked into %s: a path with .. in the zip: "
+                                     "%s/../../%s" % (ARCHIVE, self.win("Java"), TOP, name)))
+                self.assertFalse(os.path.exists(os.path.join(self.root, name)))
 
     def test_unpacked_java_that_does_not_run(self):
         path = os.path.join(self.work, ARCHIVE)
