@@ -31,14 +31,30 @@ int run_help(wchar_t**) {
     return 0;
 }
 
-int run_install(wchar_t**) { return install_service(); }
-int run_uninstall(wchar_t**) { return uninstall_service(); }
-int run_start(wchar_t**) { return start_stop_restart(false, true); }
-int run_stop(wchar_t**) { return start_stop_restart(true, false); }
-int run_restart(wchar_t**) { return start_stop_restart(true, true); }
-int run_status(wchar_t**) { return print_service_status(); }
-int run_set_user(wchar_t** parameters) { return set_service_account(parameters[0], parameters[1]); }
-int run_console(wchar_t**) { return run_console_mode(); }
+int run_install(wchar_t**) {
+    return install_service();
+}
+int run_uninstall(wchar_t**) {
+    return uninstall_service();
+}
+int run_start(wchar_t**) {
+    return start_stop_restart(false, true);
+}
+int run_stop(wchar_t**) {
+    return start_stop_restart(true, false);
+}
+int run_restart(wchar_t**) {
+    return start_stop_restart(true, true);
+}
+int run_status(wchar_t**) {
+    return print_service_status();
+}
+int run_set_user(wchar_t** parameters) {
+    return set_service_account(parameters[0], parameters[1]);
+}
+int run_console(wchar_t**) {
+    return run_console_mode();
+}
 
 // One row per command word (compared ignoring case).
 //   elevated:   the first pass relaunches with administrator rights unless the
@@ -126,7 +142,7 @@ int run_without_arguments() {
     SERVICE_TABLE_ENTRYW table[] = {{own_process_service, service_entry}, {nullptr, nullptr}};
     if (StartServiceCtrlDispatcherW(table)) return 0;
     if (GetLastError() != ERROR_FAILED_SERVICE_CONTROLLER_CONNECT) return 1;
-    // A user started the program.
+        // A user started the program.
 #if LAUNCHER_APPLICATION_PROFILE
     return run_application_start();
 #else

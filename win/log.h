@@ -7,14 +7,14 @@
 
 struct LauncherLog {
     wchar_t path[4096];
-    HANDLE handle;          // INVALID_HANDLE_VALUE when not open
-    bool on;                // set by open_launcher_log
-    uint64_t roll_limit;    // bytes; 0 never rolls
-    uint32_t keep;          // rolled files kept by pruning
-    uint64_t size;          // file size at open plus every byte written since
-    bool console_echo;      // console mode: appends are also written to stdout
-    bool own_target;        // the application start set path and limits itself
-    CRITICAL_SECTION lock;  // serialises appends, rolls and the size count
+    HANDLE handle;         // INVALID_HANDLE_VALUE when not open
+    bool on;               // set by open_launcher_log
+    uint64_t roll_limit;   // bytes; 0 never rolls
+    uint32_t keep;         // rolled files kept by pruning
+    uint64_t size;         // file size at open plus every byte written since
+    bool console_echo;     // console mode: appends are also written to stdout
+    bool own_target;       // the application start set path and limits itself
+    CRITICAL_SECTION lock; // serialises appends, rolls and the size count
 };
 
 extern LauncherLog launcher_log;

@@ -13,10 +13,10 @@
 #endif
 
 struct BuildProfile {
-    bool application;             // gui_launcher: application start, windows, javaw.exe
-    const wchar_t* product;       // product word of messages
-    const wchar_t* usage_header;  // first usage line: version, settings path
-    const wchar_t* default_jar;   // default of the jar setting
+    bool application;            // gui_launcher: application start, windows, javaw.exe
+    const wchar_t* product;      // product word of messages
+    const wchar_t* usage_header; // first usage line: version, settings path
+    const wchar_t* default_jar;  // default of the jar setting
 };
 
 #if LAUNCHER_APPLICATION_PROFILE

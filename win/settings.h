@@ -8,22 +8,22 @@ constexpr int PATH_CAPACITY = 4096;
 constexpr int NOTES_CAPACITY = 2048;
 
 struct Settings {
-    bool found;                          // the file could be opened
+    bool found; // the file could be opened
     wchar_t service_name[256];
-    wchar_t display_name[256];           // defaults to service_name
-    wchar_t description[512];            // defaults to display_name
-    wchar_t working_dir[PATH_CAPACITY];  // resolved against the program folder
-    wchar_t java[PATH_CAPACITY];         // as written; resolved by its users
-    wchar_t jar[PATH_CAPACITY];          // as written; resolved by its users
+    wchar_t display_name[256];          // defaults to service_name
+    wchar_t description[512];           // defaults to display_name
+    wchar_t working_dir[PATH_CAPACITY]; // resolved against the program folder
+    wchar_t java[PATH_CAPACITY];        // as written; resolved by its users
+    wchar_t jar[PATH_CAPACITY];         // as written; resolved by its users
     wchar_t main_class[256];
     wchar_t java_params[8192];
     wchar_t launch_params[8192];
     wchar_t memory[64];
-    wchar_t log_file[PATH_CAPACITY];     // resolved
+    wchar_t log_file[PATH_CAPACITY]; // resolved
     uint32_t log_roll_size_mb;
     uint32_t log_keep;
     uint32_t stop_timeout_secs;
-    wchar_t settings_notes[NOTES_CAPACITY];  // one LF-terminated line per note
+    wchar_t settings_notes[NOTES_CAPACITY]; // one LF-terminated line per note
 };
 
 extern Settings settings;

@@ -13,7 +13,7 @@ for who in trusted other; do
     gpg --armor --export-secret-keys "$who@test.invalid" > "$who.sec.asc"
 done
 gpg --export trusted@test.invalid > "$home/trusted.gpg"
-python3 - "$home/trusted.gpg" > test_key.cpp <<'PY'
+python3 - "$home/trusted.gpg" <<'PY' | clang-format --assume-filename=test_key.cpp > test_key.cpp
 import sys
 data = open(sys.argv[1], "rb").read()
 # The first packet is the public key (new or old format header, version 4, RSA).

@@ -52,9 +52,11 @@
 
 namespace {
 
-std::wstring folder;  // of the executable, with a trailing backslash
+std::wstring folder; // of the executable, with a trailing backslash
 
-std::wstring in_folder(const wchar_t* name) { return folder + name; }
+std::wstring in_folder(const wchar_t* name) {
+    return folder + name;
+}
 
 std::string to_utf8(const wchar_t* text) {
     int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
@@ -83,7 +85,8 @@ std::string read_file(const std::wstring& path) {
     if (h == INVALID_HANDLE_VALUE) return out;
     char buffer[4096];
     DWORD got = 0;
-    while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0) out.append(buffer, got);
+    while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        out.append(buffer, got);
     CloseHandle(h);
     return out;
 }
@@ -165,8 +168,7 @@ void start_grandchild(const std::string& ms, bool inherit) {
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
     if (!CreateProcessW(nullptr, command, nullptr, nullptr, inherit ? TRUE : FALSE,
-                        CREATE_NO_WINDOW | CREATE_BREAKAWAY_FROM_JOB, nullptr, nullptr, &si,
-                        &pi) &&
+                        CREATE_NO_WINDOW | CREATE_BREAKAWAY_FROM_JOB, nullptr, nullptr, &si, &pi) &&
         !CreateProcessW(nullptr, command, nullptr, nullptr, inherit ? TRUE : FALSE,
                         CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi))
         return;
@@ -177,7 +179,8 @@ void start_grandchild(const std::string& ms, bool inherit) {
 
 void flood(unsigned long mebibytes) {
     static char block[65536];
-    for (size_t i = 0; i < sizeof block; ++i) block[i] = (i % 64 == 63) ? '\n' : 'x';
+    for (size_t i = 0; i < sizeof block; ++i)
+        block[i] = (i % 64 == 63) ? '\n' : 'x';
     for (unsigned long i = 0; i < mebibytes * 16; ++i)
         write_handle(STD_OUTPUT_HANDLE, block, sizeof block);
 }
@@ -194,7 +197,8 @@ bool perform(const std::string& word, const std::string& argument, unsigned run,
     } else if (word == "sleep") {
         Sleep(strtoul(argument.c_str(), nullptr, 10));
     } else if (word == "hang") {
-        for (;;) Sleep(INFINITE);
+        for (;;)
+            Sleep(INFINITE);
     } else if (word == "wait_stdin") {
         HANDLE reader = CreateThread(nullptr, 0, drain_stdin, nullptr, 0, nullptr);
         if (reader) {
@@ -235,12 +239,13 @@ void record_run(int argc, wchar_t** argv, unsigned run, bool version) {
     std::string entry = "<<< run " + std::to_string(run) + " pid " +
                         std::to_string(GetCurrentProcessId()) + (version ? " version" : "") +
                         "\ncwd " + to_utf8(cwd) + "\n";
-    for (int i = 1; i < argc; ++i) entry += "arg " + to_utf8(argv[i]) + "\n";
+    for (int i = 1; i < argc; ++i)
+        entry += "arg " + to_utf8(argv[i]) + "\n";
     entry += ">>>\n";
     append_file(in_folder(L"java_double.argv"), entry);
 }
 
-}  // namespace
+} // namespace
 
 int wmain() {
     int argc = 0;
@@ -262,8 +267,8 @@ int wmain() {
 
     unsigned run = 0;
     if (!version) {
-        run = static_cast<unsigned>(strtoul(read_file(in_folder(L"java_double.runs")).c_str(),
-                                            nullptr, 10)) +
+        run = static_cast<unsigned>(
+                  strtoul(read_file(in_folder(L"java_double.runs")).c_str(), nullptr, 10)) +
               1;
         write_file(in_folder(L"java_double.runs"), std::to_string(run) + "\n");
     }
@@ -276,7 +281,8 @@ int wmain() {
         if (end == std::string::npos) end = script.size();
         std::string line = script.substr(pos, end - pos);
         pos = end + 1;
-        while (!line.empty() && line.back() == '\r') line.pop_back();
+        while (!line.empty() && line.back() == '\r')
+            line.pop_back();
         if (line.empty() || line[0] == '#') continue;
 
         bool applies = !version;
