@@ -4,6 +4,8 @@
 #include "win/output_pump.h"
 #include "win/settings.h"
 
+#include "temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,30 +13,6 @@
 #include <vector>
 
 namespace {
-
-// A folder no earlier run has used: Wine reuses process ids.
-std::wstring make_folder() {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    for (unsigned counter = GetTickCount();; counter++) {
-        std::wstring folder = std::wstring(temp) + L"pump_test_" + std::to_wstring(counter);
-        if (CreateDirectoryW(folder.c_str(), nullptr)) return folder;
-    }
-}
-
-std::string read_all(const std::wstring& path) {
-    std::string out;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return out;
-    char buffer[65536];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
-        out.append(buffer, got);
-    CloseHandle(file);
-    return out;
-}
 
 size_t count_of(const std::string& text, const std::string& part) {
     size_t n = 0;
@@ -65,23 +43,11 @@ DWORD WINAPI write_pieces(void* context) {
 class PumpTest : public testing::Test {
   protected:
     void SetUp() override {
-        folder = make_folder();
+        folder = scratch.path();
         log_path = folder + L"\\pump.log";
         open_log(0);
         InterlockedExchange(&current_stop_timeout, 65);
         fips_reason[0] = '\0';
-    }
-
-    void TearDown() override {
-        WIN32_FIND_DATAW found;
-        HANDLE search = FindFirstFileW((folder + L"\\*.log").c_str(), &found);
-        if (search != INVALID_HANDLE_VALUE) {
-            do
-                DeleteFileW((folder + L"\\" + found.cFileName).c_str());
-            while (FindNextFileW(search, &found));
-            FindClose(search);
-        }
-        RemoveDirectoryW(folder.c_str());
     }
 
     void open_log(uint64_t roll_limit) {
@@ -102,8 +68,9 @@ class PumpTest : public testing::Test {
         CloseHandle(reader);
     }
 
-    std::string log() { return read_all(log_path); }
+    std::string log() { return read_bytes(log_path); }
 
+    TempFolder scratch;
     std::wstring folder, log_path;
 };
 
@@ -204,7 +171,7 @@ TEST_F(PumpTest, LogRollsWhileJavaWrites) {
     ASSERT_GE(rolled.size(), 2u);
     std::string joined;
     for (const std::wstring& name : rolled) {
-        std::string part = read_all(folder + L"\\" + name);
+        std::string part = read_bytes(folder + L"\\" + name);
         EXPECT_LE(part.size(), 100000u);
         joined += part;
     }

@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <wchar.h>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "win/log.h"
 #include "win/settings.h"
+
+#include "temp_folder.h"
 
 namespace fixture {
 
@@ -44,7 +47,7 @@ inline std::string unix_path(const std::wstring& path) {
 }
 
 inline bool exists(const std::wstring& path) {
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return file_exists(path);
 }
 
 inline std::string shell_quoted(const std::string& text) {
@@ -110,19 +113,7 @@ inline void write_bytes(const std::wstring& path, const std::string& bytes) {
     CloseHandle(h);
 }
 
-inline std::string read_bytes(const std::wstring& path) {
-    std::string out;
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return out;
-    char buffer[65536];
-    DWORD got = 0;
-    while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0)
-        out.append(buffer, got);
-    CloseHandle(h);
-    return out;
-}
+using ::read_bytes;
 
 // The Java double built with the tests.
 inline std::wstring java_double_path() {
@@ -170,15 +161,8 @@ class ScratchTest : public ::testing::Test {
     std::wstring root;
 
     void SetUp() override {
-        static int counter = 0;
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        wchar_t name[MAX_PATH + 64];
-        _snwprintf(name, MAX_PATH + 64, L"%lsprovisioning-%lu-%d", temp, GetCurrentProcessId(),
-                   ++counter);
-        name[MAX_PATH + 63] = L'\0';
-        root = name;
-        make_folders(root);
+        folder.reset(new TempFolder);
+        root = folder->path();
         wcsncpy(settings.working_dir, root.c_str(), PATH_CAPACITY - 1);
         settings.working_dir[PATH_CAPACITY - 1] = L'\0';
     }
@@ -187,9 +171,14 @@ class ScratchTest : public ::testing::Test {
         std::string path = unix_path(root);
         run_unix("/usr/bin/chattr", {"-R", "-f", "-i", path});
         run_unix("/bin/rm", {"-rf", path});
+        folder.reset();
     }
 
     std::wstring at(const wchar_t* relative) const { return root + L"\\" + relative; }
+
+  private:
+    // Made in SetUp, so that each test gets a folder no earlier run has used.
+    std::unique_ptr<TempFolder> folder;
 };
 
 // The test program's launcher log, opened once; tests read what was added.
