@@ -15,7 +15,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 from adoptium_double import AdoptiumDouble  # noqa: E402
-from java_bed import Background  # noqa: E402
+from java_bed import Background, BackgroundConsoles  # noqa: E402
 from wine_run import SOURCE, TOOLS, LauncherCase  # noqa: E402
 
 KEYS = os.path.join(SOURCE, "tests", "win", "keys")
@@ -99,7 +99,7 @@ def make_zip(path, producer="zipfile", top=TOP, **tree):
         return f.read()
 
 
-class InstallCase(LauncherCase):
+class InstallCase(BackgroundConsoles, LauncherCase):
     """A launcher folder without a Java, the test build of service_launcher,
     a policy that points at a running Adoptium double serving a signed archive."""
 
@@ -149,17 +149,6 @@ class InstallCase(LauncherCase):
     def console(self, timeout=120):
         background = Background(self.exe, ["console"], self.folder)
         return background.finish(timeout=timeout)
-
-    def background_console(self):
-        background = Background(self.exe, ["console"], self.folder)
-        self.addCleanup(self.stop_background, background)
-        return background
-
-    def stop_background(self, background):
-        if background.process.poll() is None:
-            background.kill()
-            background.process.wait()
-        background.output_file.close()
 
     def log(self):
         try:

@@ -21,6 +21,21 @@ def scm_tool(*arguments, timeout=60):
     return run(os.path.join(TOOLS, "scm_tool.exe"), *arguments, timeout=timeout)
 
 
+def statuses(text):
+    """The fields of each "state=" line that scm_tool prints, as integers."""
+    return [{key: int(value) for key, value in re.findall(r"(\w+)=(\d+)", line)}
+            for line in text.splitlines() if line.startswith("state=")]
+
+
+def wait_for_state(case, service, state, seconds, detail=None):
+    """Polls the service until it reports `state`; fails `case` after `seconds`,
+    with detail() as the message when given."""
+    deadline = time.monotonic() + seconds
+    while statuses(scm_tool("query", service).output)[0]["state"] != state:
+        case.assertLess(time.monotonic(), deadline, detail() if detail else None)
+        time.sleep(0.2)
+
+
 def process_alive(windows_pid):
     return scm_tool("alive", str(windows_pid)).output.strip() == "alive"
 
@@ -76,7 +91,23 @@ class Background:
         return result
 
 
-class JavaCase(LauncherCase):
+class BackgroundConsoles:
+    """For launcher cases: consoles run in the background and are stopped when
+    the test ends."""
+
+    def background_console(self):
+        background = Background(self.exe, ["console"], self.folder)
+        self.addCleanup(self.stop_background, background)
+        return background
+
+    def stop_background(self, background):
+        if background.process.poll() is None:
+            background.kill()
+            background.process.wait()
+        background.output_file.close()
+
+
+class JavaCase(BackgroundConsoles, LauncherCase):
     """A launcher folder whose settings run the Java double."""
 
     settings_lines = ""
@@ -126,12 +157,4 @@ class JavaCase(LauncherCase):
         return re.findall(LINE_TIME + r"(.*)\r\n", self.log())
 
     def console(self):
-        background = Background(self.exe, ["console"], self.folder)
-        self.addCleanup(self.stop_background, background)
-        return background
-
-    def stop_background(self, background):
-        if background.process.poll() is None:
-            background.kill()
-            background.process.wait()
-        background.output_file.close()
+        return self.background_console()

@@ -2,22 +2,15 @@
 the service is START_PENDING, heartbeats keep coming during a slowed download,
 and RUNNING follows the start of Java on the own Java."""
 import os
-import re
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from install_bed import ARCHIVE, RELEASE, InstallCase, make_zip  # noqa: E402
-from java_bed import scm_tool  # noqa: E402
+from java_bed import scm_tool, statuses, wait_for_state  # noqa: E402
 
 SERVICE = "MvtOwnJavaInstall"
-
-
-def statuses(text):
-    return [{key: int(value) for key, value in re.findall(r"(\w+)=(\d+)", line)}
-            for line in text.splitlines() if line.startswith("state=")]
 
 
 class ServiceFirstStart(InstallCase):
@@ -58,10 +51,7 @@ class ServiceFirstStart(InstallCase):
         self.assertEqual(1, self.java_runs(self.java))
 
         self.assertEqual(0, self.launch("stop").code)
-        deadline = time.monotonic() + 30
-        while statuses(scm_tool("query", SERVICE).output)[0]["state"] != 1:
-            self.assertLess(time.monotonic(), deadline)
-            time.sleep(0.2)
+        wait_for_state(self, SERVICE, 1, 30)
 
 
 if __name__ == "__main__":

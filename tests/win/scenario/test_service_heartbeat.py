@@ -1,19 +1,12 @@
 """The start-pending heartbeat seen through Wine's SCM: heartbeat_probe is a
 service made of the launcher's status reporting that beats while it starts."""
 import os
-import re
-import time
 import unittest
 
-from java_bed import scm_tool
+from java_bed import scm_tool, statuses, wait_for_state
 from wine_run import TOOLS, windows_path
 
 SERVICE = "MvtHeartbeat"
-
-
-def statuses(text):
-    return [{key: int(value) for key, value in re.findall(r"(\w+)=(\d+)", line)}
-            for line in text.splitlines() if line.startswith("state=")]
 
 
 class Heartbeat(unittest.TestCase):
@@ -44,10 +37,7 @@ class Heartbeat(unittest.TestCase):
         self.assertEqual((0, 0x101), (running[0]["checkpoint"], running[0]["controls"]))
 
         self.assertEqual("ok", scm_tool("control", SERVICE, "1").output.strip())
-        deadline = time.monotonic() + 10
-        while statuses(scm_tool("query", SERVICE).output)[0]["state"] != 1:
-            self.assertLess(time.monotonic(), deadline)
-            time.sleep(0.2)
+        wait_for_state(self, SERVICE, 1, 10)
 
 
 if __name__ == "__main__":

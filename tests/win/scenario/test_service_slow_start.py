@@ -3,20 +3,14 @@ checkpoints until Java runs: here a staged Java waits while the Java in use
 cannot be moved aside (an immutable folder), which the swap retries for
 about 30 seconds."""
 import os
-import re
 import shutil
 import subprocess
 import threading
 import unittest
 
-from java_bed import scm_tool
+from java_bed import scm_tool, statuses
 from test_service_lifecycle import ServiceCase, status_of
 from wine_run import TOOLS
-
-
-def statuses(text):
-    return [{key: int(value) for key, value in re.findall(r"(\w+)=(\d+)", line)}
-            for line in text.splitlines() if line.startswith("state=")]
 
 
 @unittest.skipUnless(shutil.which("chattr") and os.geteuid() == 0, "needs chattr as root")

@@ -6,24 +6,17 @@ On Windows a Java still running from the folder blocks the move; Wine moves
 such folders, so the test makes the folder immutable (chattr +i) instead.
 """
 import os
-import re
 import shutil
 import subprocess
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from java_bed import scm_tool  # noqa: E402
+from java_bed import scm_tool, statuses, wait_for_state  # noqa: E402
 from wine_run import TOOLS, LauncherCase  # noqa: E402
 
 SERVICE = "MvtSwapWait"
-
-
-def statuses(text):
-    return [{key: int(value) for key, value in re.findall(r"(\w+)=(\d+)", line)}
-            for line in text.splitlines() if line.startswith("state=")]
 
 
 class SwapWaitsInService(LauncherCase):
@@ -70,10 +63,7 @@ class SwapWaitsInService(LauncherCase):
                         pending)
 
         self.immutable(java, False)
-        deadline = time.monotonic() + 40
-        while statuses(scm_tool("query", SERVICE).output)[0]["state"] != 4:
-            self.assertLess(time.monotonic(), deadline, self.log())
-            time.sleep(0.2)
+        wait_for_state(self, SERVICE, 4, 40, self.log)
         self.assertIn("[launcher] MavroMFT's own Java: Temurin jdk-25+36 is put in place "
                       "(before it: jdk-21+35)\r\n", self.log())
         with open(os.path.join(self.folder, "Java.swap")) as f:
