@@ -42,30 +42,64 @@ inline std::vector<unsigned> canonical_codes(const std::vector<uint8_t>& lengths
     return codes;
 }
 
+// The first bits of every block: the final flag and the type (0 stored,
+// 1 fixed, 2 dynamic).
+inline void block_start(BitWriter& w, bool final, unsigned type) {
+    w.bits(final, 1);
+    w.bits(type, 2);
+}
+
+// A writer at the start of a final fixed block's codes.
+inline BitWriter final_fixed_block() {
+    BitWriter w;
+    block_start(w, true, 1);
+    return w;
+}
+
+// The counts after a dynamic block's start, as sent: literal/length codes
+// - 257, distance codes - 1, code-length lengths - 4.
+inline void dynamic_counts(BitWriter& w, unsigned hlit, unsigned hdist, unsigned hclen) {
+    w.bits(hlit, 5);
+    w.bits(hdist, 5);
+    w.bits(hclen, 4);
+}
+
+// A complete code-length code of 13 four-bit and 6 five-bit codes.
+struct CodeLengthCode {
+    std::vector<uint8_t> lengths;
+    std::vector<unsigned> codes;
+
+    CodeLengthCode() : lengths(19, 4) {
+        for (unsigned s = 13; s < 19; s++)
+            lengths[s] = 5;
+        codes = canonical_codes(lengths);
+    }
+    // All 19 lengths, in the order a dynamic header sends them.
+    void write_lengths(BitWriter& w) const {
+        static const uint8_t order[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                          11, 4,  12, 3, 13, 2, 14, 1, 15};
+        for (unsigned i = 0; i < 19; i++)
+            w.bits(lengths[order[i]], 3);
+    }
+    void symbol(BitWriter& w, unsigned s) const { w.code(codes[s], lengths[s]); }
+};
+
 // A dynamic block header that sends each length with its own code-length
-// symbol (a complete code of 13 four-bit and 6 five-bit codes).
+// symbol.
 struct DynamicCodes {
     std::vector<uint8_t> litlen_lengths, dist_lengths;
     std::vector<unsigned> litlen, dist;
 
     void write_header(BitWriter& w, bool final) const {
-        static const uint8_t order[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
-                                          11, 4,  12, 3, 13, 2, 14, 1, 15};
-        std::vector<uint8_t> cl(19, 4);
-        for (unsigned s = 13; s < 19; s++)
-            cl[s] = 5;
-        std::vector<unsigned> clc = canonical_codes(cl);
-        w.bits(final, 1);
-        w.bits(2, 2);
-        w.bits(unsigned(litlen_lengths.size()) - 257, 5);
-        w.bits(unsigned(dist_lengths.size()) - 1, 5);
-        w.bits(19 - 4, 4);
-        for (unsigned i = 0; i < 19; i++)
-            w.bits(cl[order[i]], 3);
+        CodeLengthCode cl;
+        block_start(w, final, 2);
+        dynamic_counts(w, unsigned(litlen_lengths.size()) - 257, unsigned(dist_lengths.size()) - 1,
+                       19 - 4);
+        cl.write_lengths(w);
         for (uint8_t l : litlen_lengths)
-            w.code(clc[l], cl[l]);
+            cl.symbol(w, l);
         for (uint8_t l : dist_lengths)
-            w.code(clc[l], cl[l]);
+            cl.symbol(w, l);
     }
     void literal(BitWriter& w, unsigned symbol) const {
         w.code(litlen[symbol], litlen_lengths[symbol]);

@@ -57,12 +57,10 @@ const StreamCase kStreamCases[] = {
     {"stored block after bits of a fixed block",
      [] {
          BitWriter w;
-         w.bits(0, 1);
-         w.bits(1, 2);
+         block_start(w, false, 1);
          fixed_literal(w, 'x');
          fixed_literal(w, 256);
-         w.bits(1, 1);
-         w.bits(0, 2);
+         block_start(w, true, 0);
          w.align();
          for (uint8_t b : std::vector<uint8_t>{2, 0, 0xFD, 0xFF, 'y', 'z'})
              w.bytes.push_back(b);
@@ -71,9 +69,7 @@ const StreamCase kStreamCases[] = {
      3, INFLATE_OK, "xyz"},
     {"fixed block with a match and trailing input",
      [] {
-         BitWriter w;
-         w.bits(1, 1);
-         w.bits(1, 2);
+         BitWriter w = final_fixed_block();
          fixed_literal(w, 'a');
          fixed_literal(w, 'b');
          fixed_literal(w, 258); // length 4
@@ -85,9 +81,7 @@ const StreamCase kStreamCases[] = {
      6, INFLATE_OK, "ababab"},
     {"fixed block one byte too many",
      [] {
-         BitWriter w;
-         w.bits(1, 1);
-         w.bits(1, 2);
+         BitWriter w = final_fixed_block();
          fixed_literal(w, 'a');
          fixed_literal(w, 'b');
          fixed_literal(w, 256);
@@ -96,9 +90,7 @@ const StreamCase kStreamCases[] = {
      1, INFLATE_NO_ROOM, ""},
     {"match longer than the room",
      [] {
-         BitWriter w;
-         w.bits(1, 1);
-         w.bits(1, 2);
+         BitWriter w = final_fixed_block();
          fixed_literal(w, 'a');
          fixed_literal(w, 258);
          w.code(0, 5);
@@ -108,18 +100,14 @@ const StreamCase kStreamCases[] = {
      4, INFLATE_NO_ROOM, ""},
     {"fixed block cut short",
      [] {
-         BitWriter w;
-         w.bits(1, 1);
-         w.bits(1, 2);
+         BitWriter w = final_fixed_block();
          fixed_literal(w, 'a');
          return w.bytes;
      },
      5, INFLATE_INPUT_ENDED, ""},
     {"literal/length symbol 286",
      [] {
-         BitWriter w;
-         w.bits(1, 1);
-         w.bits(1, 2);
+         BitWriter w = final_fixed_block();
          fixed_literal(w, 286);
          w.bits(0, 16);
          return w.bytes;
@@ -127,9 +115,7 @@ const StreamCase kStreamCases[] = {
      5, INFLATE_BAD_LITLEN_SYMBOL, ""},
     {"distance before the output's start",
      [] {
-         BitWriter w;
-         w.bits(1, 1);
-         w.bits(1, 2);
+         BitWriter w = final_fixed_block();
          fixed_literal(w, 'a');
          fixed_literal(w, 257);
          w.code(1, 5); // distance 2, one byte produced
@@ -139,9 +125,7 @@ const StreamCase kStreamCases[] = {
      10, INFLATE_DISTANCE_TOO_FAR, ""},
     {"fixed distance code 30 followed by 15 bits",
      [] {
-         BitWriter w;
-         w.bits(1, 1);
-         w.bits(1, 2);
+         BitWriter w = final_fixed_block();
          fixed_literal(w, 'a');
          fixed_literal(w, 257);
          w.code(30, 5);
@@ -151,9 +135,7 @@ const StreamCase kStreamCases[] = {
      10, INFLATE_NO_MATCHING_CODE, ""},
     {"fixed distance code 30 at the end of the input",
      [] {
-         BitWriter w;
-         w.bits(1, 1);
-         w.bits(1, 2);
+         BitWriter w = final_fixed_block();
          fixed_literal(w, 'a');
          fixed_literal(w, 257);
          w.code(30, 5);
@@ -246,11 +228,8 @@ const StreamCase kStreamCases[] = {
     {"more than 286 literal/length codes",
      [] {
          BitWriter w;
-         w.bits(1, 1);
-         w.bits(2, 2);
-         w.bits(30, 5);
-         w.bits(0, 5);
-         w.bits(0, 4);
+         block_start(w, true, 2);
+         dynamic_counts(w, 30, 0, 0);
          w.bits(0, 16);
          return w.bytes;
      },
@@ -258,11 +237,8 @@ const StreamCase kStreamCases[] = {
     {"more than 30 distance codes",
      [] {
          BitWriter w;
-         w.bits(1, 1);
-         w.bits(2, 2);
-         w.bits(0, 5);
-         w.bits(30, 5);
-         w.bits(0, 4);
+         block_start(w, true, 2);
+         dynamic_counts(w, 0, 30, 0);
          w.bits(0, 16);
          return w.bytes;
      },
@@ -270,13 +246,10 @@ const StreamCase kStreamCases[] = {
     {"incomplete code-length code",
      [] {
          BitWriter w;
-         w.bits(1, 1);
-         w.bits(2, 2);
-         w.bits(0, 5);
-         w.bits(0, 5);
-         w.bits(0, 4); // four code-length lengths follow
-         w.bits(1, 3); // 16: one bit
-         w.bits(0, 9); // 17, 18, 0: none
+         block_start(w, true, 2);
+         dynamic_counts(w, 0, 0, 0); // four code-length lengths follow
+         w.bits(1, 3);               // 16: one bit
+         w.bits(0, 9);               // 17, 18, 0: none
          w.bits(0, 16);
          return w.bytes;
      },
@@ -284,10 +257,9 @@ const StreamCase kStreamCases[] = {
     {"empty code-length code followed by 15 bits",
      [] {
          BitWriter w;
-         w.bits(1, 1);
-         w.bits(2, 2);
-         w.bits(0, 14);
-         w.bits(0, 12);
+         block_start(w, true, 2);
+         dynamic_counts(w, 0, 0, 0);
+         w.bits(0, 12); // four code-length lengths, all zero
          w.bits(0, 15);
          return w.bytes;
      },
@@ -295,10 +267,9 @@ const StreamCase kStreamCases[] = {
     {"empty code-length code at the end of the input",
      [] {
          BitWriter w;
-         w.bits(1, 1);
-         w.bits(2, 2);
-         w.bits(0, 14);
-         w.bits(0, 12);
+         block_start(w, true, 2);
+         dynamic_counts(w, 0, 0, 0);
+         w.bits(0, 12); // four code-length lengths, all zero
          w.bits(0, 8);
          return w.bytes;
      },
@@ -306,20 +277,11 @@ const StreamCase kStreamCases[] = {
     {"repeat of the previous length first",
      [] {
          BitWriter h;
-         h.bits(1, 1);
-         h.bits(2, 2);
-         h.bits(1, 5);
-         h.bits(0, 5);
-         h.bits(15, 4);
-         std::vector<uint8_t> cl(19, 4);
-         for (unsigned s = 13; s < 19; s++)
-             cl[s] = 5;
-         static const uint8_t order[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
-                                           11, 4,  12, 3, 13, 2, 14, 1, 15};
-         for (unsigned i = 0; i < 19; i++)
-             h.bits(cl[order[i]], 3);
-         std::vector<unsigned> clc = canonical_codes(cl);
-         h.code(clc[16], cl[16]);
+         block_start(h, true, 2);
+         dynamic_counts(h, 1, 0, 15);
+         CodeLengthCode cl;
+         cl.write_lengths(h);
+         cl.symbol(h, 16);
          h.bits(0, 16);
          return h.bytes;
      },
@@ -327,22 +289,13 @@ const StreamCase kStreamCases[] = {
     {"repeat past the declared lengths",
      [] {
          BitWriter h;
-         h.bits(1, 1);
-         h.bits(2, 2);
-         h.bits(0, 5); // 257 literal/length codes
-         h.bits(0, 5); // 1 distance code
-         h.bits(15, 4);
-         std::vector<uint8_t> cl(19, 4);
-         for (unsigned s = 13; s < 19; s++)
-             cl[s] = 5;
-         static const uint8_t order[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
-                                           11, 4,  12, 3, 13, 2, 14, 1, 15};
-         for (unsigned i = 0; i < 19; i++)
-             h.bits(cl[order[i]], 3);
-         std::vector<unsigned> clc = canonical_codes(cl);
-         h.code(clc[18], cl[18]); // 138 zeros
+         block_start(h, true, 2);
+         dynamic_counts(h, 0, 0, 15); // 257 literal/length codes, 1 distance code
+         CodeLengthCode cl;
+         cl.write_lengths(h);
+         cl.symbol(h, 18); // 138 zeros
          h.bits(127, 7);
-         h.code(clc[18], cl[18]); // 138 more: 276 > 258
+         cl.symbol(h, 18); // 138 more: 276 > 258
          h.bits(127, 7);
          h.bits(0, 16);
          return h.bytes;

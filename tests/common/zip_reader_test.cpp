@@ -235,10 +235,8 @@ INSTANTIATE_TEST_SUITE_P(HandMade, Refusals, ::testing::ValuesIn(kRefusals),
 
 TEST(UnzipArchiveEntries, TakesOffTheTopFolderAndSkipsWhatLiesAtTheTop) {
     const std::string top = "jdk-25.0.1+8-jre/";
-    std::string big(70000, 'q'); // more than one stored block
-    BitWriter w;                 // a fixed-code entry
-    w.bits(1, 1);
-    w.bits(1, 2);
+    std::string big(70000, 'q');       // more than one stored block
+    BitWriter w = final_fixed_block(); // a fixed-code entry
     fixed_literal(w, 'h');
     fixed_literal(w, 'i');
     fixed_literal(w, 256);
