@@ -237,79 +237,51 @@ TEST(OpenPgpSignature, PacketAndSubpacketBounds) {
 TEST(OpenPgpSignature, FieldChecksInTheirOrder) {
     struct {
         const char* name;
-        Body body;
+        void (*change)(Body&); // from the default body
         SignatureReason reason;
     } table[] = {
         {"version 3",
-         [] {
-             Body b;
-             b.version = 3;
-             return b;
-         }(),
+         [](Body& b) { b.version = 3; },
          {SignatureRefusal::not_v4_rsa_binary, 3, 0x00, 1}},
         {"text document",
-         [] {
-             Body b;
-             b.type = 0x01;
-             return b;
-         }(),
+         [](Body& b) { b.type = 0x01; },
          {SignatureRefusal::not_v4_rsa_binary, 4, 0x01, 1}},
         {"EdDSA",
-         [] {
-             Body b;
-             b.key_algorithm = 22;
-             return b;
-         }(),
+         [](Body& b) { b.key_algorithm = 22; },
          {SignatureRefusal::not_v4_rsa_binary, 4, 0x00, 22}},
         {"version before hash",
-         [] {
-             Body b;
+         [](Body& b) {
              b.version = 5;
              b.hash_algorithm = 2;
-             return b;
-         }(),
+         },
          {SignatureRefusal::not_v4_rsa_binary, 5, 0x00, 1}},
-        {"SHA-1",
-         [] {
-             Body b;
-             b.hash_algorithm = 2;
-             return b;
-         }(),
-         {SignatureRefusal::weak_hash, 0, 0, 0, 2}},
+        {"SHA-1", [](Body& b) { b.hash_algorithm = 2; }, {SignatureRefusal::weak_hash, 0, 0, 0, 2}},
         {"SHA-224",
-         [] {
-             Body b;
-             b.hash_algorithm = 11;
-             return b;
-         }(),
+         [](Body& b) { b.hash_algorithm = 11; },
          {SignatureRefusal::weak_hash, 0, 0, 0, 11}},
         {"hash before subpackets",
-         [] {
-             Body b;
+         [](Body& b) {
              b.hash_algorithm = 1;
              b.hashed = {0};
-             return b;
-         }(),
+         },
          {SignatureRefusal::weak_hash, 0, 0, 0, 1}},
         {"expiry before the MPI",
-         [] {
-             Body b;
+         [](Body& b) {
              b.hashed = cat({subpacket(2, be(100, 4)), subpacket(3, be(10, 4))});
              b.mpi_bits = 0;
-             return b;
-         }(),
+         },
          {SignatureRefusal::expired}},
         {"subpackets before expiry",
-         [] {
-             Body b;
+         [](Body& b) {
              b.hashed = cat({subpacket(2, be(100, 4)), subpacket(3, be(10, 4)), {0}});
-             return b;
-         }(),
+         },
          {SignatureRefusal::not_a_packet}},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);
-        Read r = read(new_format(row.body.bytes()));
+        Body body;
+        row.change(body);
+        Read r = read(new_format(body.bytes()));
         EXPECT_FALSE(r.accepted);
         EXPECT_EQ(r.reason.refusal, row.reason.refusal);
         EXPECT_EQ(r.reason.version, row.reason.version);
