@@ -91,17 +91,21 @@ struct HandZip {
                 size = packed_size;
                 crc = crc32_of(e.packed.data(), e.packed.size());
             }
+            // The fields that the local and the central header share.
+            auto put_shared = [&](std::vector<uint8_t>& out) {
+                put16(out, e.flags);
+                put16(out, e.method);
+                put32(out, 0);
+                put32(out, crc);
+                put32(out, packed_size);
+                put32(out, size);
+                put16(out, unsigned(e.name.size()));
+                put16(out, unsigned(e.extra.size()));
+            };
             uint32_t local = uint32_t(zip.size());
             put32(zip, 0x04034b50);
             put16(zip, 20);
-            put16(zip, e.flags);
-            put16(zip, e.method);
-            put32(zip, 0);
-            put32(zip, crc);
-            put32(zip, packed_size);
-            put32(zip, size);
-            put16(zip, unsigned(e.name.size()));
-            put16(zip, unsigned(e.extra.size()));
+            put_shared(zip);
             zip.insert(zip.end(), e.name.begin(), e.name.end());
             zip.insert(zip.end(), e.extra.begin(), e.extra.end());
             zip.insert(zip.end(), e.packed.begin(), e.packed.end());
@@ -109,14 +113,7 @@ struct HandZip {
             put32(central, 0x02014b50);
             put16(central, 20);
             put16(central, 20);
-            put16(central, e.flags);
-            put16(central, e.method);
-            put32(central, 0);
-            put32(central, crc);
-            put32(central, packed_size);
-            put32(central, size);
-            put16(central, unsigned(e.name.size()));
-            put16(central, unsigned(e.extra.size()));
+            put_shared(central);
             put16(central, 0);
             put16(central, 0);
             put16(central, 0);
