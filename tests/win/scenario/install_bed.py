@@ -4,7 +4,6 @@ Adoptium double on the loopback host, JRE-like zip archives made by Python's
 zipfile or Info-ZIP zip with the Java double as bin\\java.exe, signed by gpg.
 """
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -19,7 +18,6 @@ from java_bed import Background, BackgroundConsoles  # noqa: E402
 from wine_run import SOURCE, TOOLS, LauncherCase  # noqa: E402
 
 KEYS = os.path.join(SOURCE, "tests", "win", "keys")
-LINE_TIME = r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \[launcher\] "
 RELEASE = "jdk-25.0.1+8"
 TOP = RELEASE + "-jre"
 ARCHIVE = "OpenJDK25U-jre_x64_windows_hotspot_25.0.1_8.zip"
@@ -150,15 +148,6 @@ class InstallCase(BackgroundConsoles, LauncherCase):
         background = Background(self.exe, ["console"], self.folder)
         return background.finish(timeout=timeout)
 
-    def log(self):
-        try:
-            with open(os.path.join(self.folder, "wrapper.log"), "rb") as f:
-                return f.read().decode("utf-8", errors="replace")
-        except FileNotFoundError:
-            return ""
-
-    def launcher_lines(self):
-        return re.findall(LINE_TIME + r"(.*)\r\n", self.log())
 
     def java_runs(self, home):
         try:

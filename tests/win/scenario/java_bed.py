@@ -14,8 +14,6 @@ import time
 
 from wine_run import TOOLS, LauncherCase, Run, run
 
-LINE_TIME = r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \[launcher\] "
-
 
 def scm_tool(*arguments, timeout=60):
     return run(os.path.join(TOOLS, "scm_tool.exe"), *arguments, timeout=timeout)
@@ -141,20 +139,6 @@ class JavaCase(BackgroundConsoles, LauncherCase):
                 return [int(line) for line in f.read().split()]
         except FileNotFoundError:
             return []
-
-    def log_path(self):
-        return os.path.join(self.folder, "wrapper.log")
-
-    def log(self):
-        try:
-            with open(self.log_path(), "rb") as f:
-                return f.read().decode("utf-8", errors="replace")
-        except FileNotFoundError:
-            return ""
-
-    def launcher_lines(self):
-        """The messages of the launcher's log lines, without their time stamps."""
-        return re.findall(LINE_TIME + r"(.*)\r\n", self.log())
 
     def console(self):
         return self.background_console()

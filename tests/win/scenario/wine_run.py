@@ -5,6 +5,7 @@ the program's settings file (<program>.conf next to it) is the test's. The
 environment (WINEPREFIX, LAUNCHER_BIN, LAUNCHER_TOOLS, ...) comes from CTest.
 """
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -14,6 +15,8 @@ BIN = os.environ.get("LAUNCHER_BIN", "")
 TOOLS = os.environ.get("LAUNCHER_TOOLS", "")
 SOURCE = os.environ.get("LAUNCHER_SOURCE", "")
 BUILD = os.environ.get("LAUNCHER_BUILD", "")
+
+LINE_TIME = r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \[launcher\] "
 
 
 def windows_path(unix_path):
@@ -77,6 +80,21 @@ class LauncherCase(unittest.TestCase):
     def write_settings(self, text, program=None):
         with open(self.settings_path(program), "wb") as f:
             f.write(text.encode("utf-8"))
+
+    def log_path(self):
+        return os.path.join(self.folder, "wrapper.log")
+
+    def log(self):
+        """The launcher log so far, or "" before there is one."""
+        try:
+            with open(self.log_path(), "rb") as f:
+                return f.read().decode("utf-8", errors="replace")
+        except FileNotFoundError:
+            return ""
+
+    def launcher_lines(self):
+        """The messages of the launcher's log lines, without their time stamps."""
+        return re.findall(LINE_TIME + r"(.*)\r\n", self.log())
 
     def launch(self, *arguments, program=None):
         exe = os.path.join(self.folder, program) if program else self.exe
