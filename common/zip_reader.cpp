@@ -82,15 +82,109 @@ int fail(UnzipFailure* failure, uint32_t system_error, const char* format, ...) 
     return 1;
 }
 
-bool has_dotdot_part(const char* name) {
-    const char* part = name;
-    for (;;) {
-        const char* slash = std::strchr(part, '/');
-        size_t len = slash ? size_t(slash - part) : std::strlen(part);
-        if (len == 2 && part[0] == '.' && part[1] == '.') return true;
-        if (!slash) return false;
-        part = slash + 1;
+// The parts of a '/'-separated name, one at a time.
+struct Part {
+    const char* start;
+    size_t len;
+};
+
+bool next_part(const char** rest, Part* part) {
+    if (!*rest) return false;
+    const char* slash = std::strchr(*rest, '/');
+    part->start = *rest;
+    part->len = slash ? size_t(slash - *rest) : std::strlen(*rest);
+    *rest = slash ? slash + 1 : nullptr;
+    return true;
+}
+
+// Windows drops a part's trailing dots and spaces, so ".. " and "..." climb
+// as ".." does.
+bool climbs(const Part& p) {
+    if (p.len < 2 || p.start[0] != '.' || p.start[1] != '.') return false;
+    for (size_t i = 2; i < p.len; i++)
+        if (p.start[i] != '.' && p.start[i] != ' ') return false;
+    return true;
+}
+
+bool ends_in_dot_or_space(const Part& p) {
+    bool only_dot = p.len == 1 && p.start[0] == '.';
+    return p.len > 0 && !only_dot && (p.start[p.len - 1] == '.' || p.start[p.len - 1] == ' ');
+}
+
+bool has_byte(const Part& p, const char* bytes) {
+    for (size_t i = 0; i < p.len; i++)
+        if (std::strchr(bytes, p.start[i])) return true;
+    return false;
+}
+
+bool has_forbidden_byte(const Part& p) {
+    for (size_t i = 0; i < p.len; i++)
+        if ((unsigned char)p.start[i] < 0x20) return true;
+    return has_byte(p, "<>\"|?*");
+}
+
+bool same_ascii_letters(const char* a, size_t n, const char* b) {
+    if (std::strlen(b) != n) return false;
+    for (size_t i = 0; i < n; i++) {
+        char c = a[i] >= 'a' && a[i] <= 'z' ? char(a[i] - 'a' + 'A') : a[i];
+        if (c != b[i]) return false;
     }
+    return true;
+}
+
+// CON, PRN, AUX, NUL, COM0-9, LPT0-9 (and their superscript digits 1, 2, 3),
+// CONIN$ and CONOUT$ open a device whatever the case, the extension or the
+// spaces before it.
+bool is_device_name(const Part& p) {
+    size_t base = 0;
+    while (base < p.len && p.start[base] != '.')
+        base++;
+    while (base > 0 && p.start[base - 1] == ' ')
+        base--;
+    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    for (const char* device : kDevices)
+        if (same_ascii_letters(p.start, base, device)) return true;
+    if (base < 4 ||
+        !(same_ascii_letters(p.start, 3, "COM") || same_ascii_letters(p.start, 3, "LPT")))
+        return false;
+    const char* number = p.start + 3;
+    if (base == 4) return number[0] >= '0' && number[0] <= '9';
+    // U+00B9, U+00B2 and U+00B3 in UTF-8
+    return base == 5 && (unsigned char)number[0] == 0xC2 &&
+           ((unsigned char)number[1] == 0xB9 || (unsigned char)number[1] == 0xB2 ||
+            (unsigned char)number[1] == 0xB3);
+}
+
+// The reason a name (slashes only) must not be unpacked, as a format for the
+// name; null when it may. Every platform refuses what Windows would read
+// otherwise than it is written, so an archive unpacks the same everywhere.
+const char* name_refusal(const char* name) {
+    if (name[0] == '/' || (name[0] && name[1] == ':')) return "an absolute path in the zip: %s";
+    Part p;
+    for (const char* rest = name; next_part(&rest, &p);)
+        if (climbs(p)) return "a path with .. in the zip: %s";
+    for (const char* rest = name; next_part(&rest, &p);) {
+        if (ends_in_dot_or_space(p)) return "a name ending in a dot or a space in the zip: %s";
+        if (has_byte(p, ":")) return "an alternate data stream in the zip: %s";
+        if (has_forbidden_byte(p)) return "a character Windows forbids in the zip: %s";
+        if (is_device_name(p)) return "a device name in the zip: %s";
+    }
+    return nullptr;
+}
+
+// Drops the empty and "." parts of a path in place, which leaves no
+// separator at either end; Windows would otherwise fold them, and an
+// extended-length path may not hold them.
+void fold_path(char* path) {
+    char* out = path;
+    Part p;
+    for (const char* rest = path; next_part(&rest, &p);) {
+        if (p.len == 0 || (p.len == 1 && p.start[0] == '.')) continue;
+        if (out != path) *out++ = '/';
+        std::memmove(out, p.start, p.len);
+        out += p.len;
+    }
+    *out = '\0';
 }
 
 struct Walk {
@@ -168,6 +262,8 @@ int unpack_entry(Walk& w, uint32_t index, const uint8_t* record) {
     char name[kZipNameCapacity];
     std::memcpy(name, w.archive + name_start, name_size);
     name[name_size] = '\0';
+    if (std::strlen(name) != name_size)
+        return fail(w.failure, 0, "a bad name at entry %u", unsigned(index));
 
     if (le32(record + 20) == kZip64Marker32 || le32(record + 24) == kZip64Marker32 ||
         le32(record + 42) == kZip64Marker32)
@@ -175,17 +271,18 @@ int unpack_entry(Walk& w, uint32_t index, const uint8_t* record) {
     if (le16(record + 8) & kFlagEncrypted) return fail(w.failure, 0, "%s is encrypted", name);
     for (char* c = name; *c; c++)
         if (*c == '\\') *c = '/';
+    if (const char* refusal = name_refusal(name)) return fail(w.failure, 0, refusal, name);
     size_t len = std::strlen(name);
-    if (name[0] == '/' || (len > 1 && name[1] == ':'))
-        return fail(w.failure, 0, "an absolute path in the zip: %s", name);
-    if (has_dotdot_part(name)) return fail(w.failure, 0, "a path with .. in the zip: %s", name);
     bool is_folder = len > 0 && name[len - 1] == '/';
     if (is_folder) name[--len] = '\0';
     // The archive's top folder is taken off; what sits at the top itself
     // (the top folder's own entry, loose files) is not unpacked.
     const char* slash = std::strchr(name, '/');
     if (!slash || slash[1] == '\0') return 0;
-    const char* path = slash + 1;
+    char path[kZipNameCapacity];
+    std::memcpy(path, slash + 1, std::strlen(slash + 1) + 1);
+    fold_path(path);
+    if (path[0] == '\0') return 0;
 
     if (is_folder) {
         UnpackedEntry entry = {path, true, nullptr, 0, ++w.writes};

@@ -11,11 +11,12 @@
 constexpr size_t kZipNameCapacity = 1024;   // names of 1 to 1023 bytes, NUL-terminated
 constexpr size_t kZipReasonCapacity = 1200; // reason texts of up to 1199 bytes
 
-// One checked entry as the writer sees it. The path holds no ".." part and
-// no backslash and does not start a new root once joined to the target with
-// one separator; it is passed on as the archive names it, so it may hold "."
-// or empty parts (and, for a folder, a trailing slash), which a path join on
-// Windows and POSIX folds away.
+// One checked entry as the writer sees it. The path is not empty and holds
+// no backslash and no empty, "." or ".." part, so joined to the target with
+// one separator it stays below it. No part is one that Windows would read
+// otherwise than it is written: none ends in a dot or a space or names a
+// device (CON, NUL, COM1...), and none holds a colon, a control character
+// or one of <>"|?*. So a writer may take the path as it is.
 struct UnpackedEntry {
     const char* path;      // below the target folder, '/'-separated UTF-8, NUL-terminated
     bool is_folder;        // create the folder with all missing parents

@@ -95,8 +95,10 @@ bool download_java_archive(const ReleaseAsset& asset, char** archive, size_t* ar
     if (MultiByteToWideChar(CP_UTF8, 0, asset.link, -1, link, LINK_CAPACITY) == 0)
         link[0] = 0; // the GET then refuses it as not an address
 
-    HANDLE file =
-        CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // The file is read back through this handle, which lets no one else open
+    // it, so the bytes checked and unpacked are the bytes that were hashed.
+    HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         report_provisioning_failure(L"Can't write %ls: %ls. %ls needs to write in "
                                     L"its own folder to download Java.",
@@ -121,18 +123,19 @@ bool download_java_archive(const ReleaseAsset& asset, char** archive, size_t* ar
     wchar_t error[HTTP_ERROR_CAPACITY];
     bool transferred = http_get(link, &sink, error);
 
-    CloseHandle(file);
     uint8_t digest[SHA256_NBYTES];
     bool hashed = BCryptFinishHash(sha.hash, digest, sizeof digest, 0) == 0;
     close_sha256(&sha);
 
     if (!transferred) {
         report_provisioning_failure(L"%hs could not be downloaded: %ls", asset.name, error);
+        CloseHandle(file);
         DeleteFileW(path);
         return false;
     }
     if (!hashed) {
         report_provisioning_failure(L"Windows gave no SHA-256 to check the download with");
+        CloseHandle(file);
         DeleteFileW(path);
         return false;
     }
@@ -141,15 +144,18 @@ bool download_java_archive(const ReleaseAsset& asset, char** archive, size_t* ar
     if (strcmp(digest_text, asset.checksum) != 0) {
         report_provisioning_failure(L"%hs has the SHA-256 %hs, Adoptium names %hs: not used",
                                     asset.name, digest_text, asset.checksum);
+        CloseHandle(file);
         DeleteFileW(path);
         return false;
     }
 
     size_t nbytes = 0;
-    char* bytes = read_whole_file(path, &nbytes);
+    char* bytes = read_whole_handle(file, &nbytes);
+    DWORD read_error = GetLastError();
+    CloseHandle(file);
     if (!bytes) {
         report_provisioning_failure(L"Can't read %ls back: %ls", path,
-                                    system_error_text(GetLastError()));
+                                    system_error_text(read_error));
         DeleteFileW(path);
         return false;
     }

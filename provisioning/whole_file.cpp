@@ -9,27 +9,18 @@ constexpr DWORD PIECE = 1048576; // largest single ReadFile / WriteFile
 
 } // namespace
 
-char* read_whole_file(const wchar_t* path, size_t* size) {
-    HANDLE file =
-        CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return nullptr;
+char* read_whole_handle(HANDLE file, size_t* size) {
     LARGE_INTEGER length;
-    if (!GetFileSizeEx(file, &length)) {
-        DWORD error = GetLastError();
-        CloseHandle(file);
-        SetLastError(error);
-        return nullptr;
-    }
+    if (!GetFileSizeEx(file, &length)) return nullptr;
     if (static_cast<unsigned long long>(length.QuadPart) > WHOLE_FILE_LIMIT) {
-        CloseHandle(file);
         SetLastError(ERROR_FILE_TOO_LARGE);
         return nullptr;
     }
+    LARGE_INTEGER start = {};
+    if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) return nullptr;
     const size_t total = static_cast<size_t>(length.QuadPart);
     char* buffer = static_cast<char*>(malloc(total + 1));
     if (!buffer) {
-        CloseHandle(file);
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
@@ -42,15 +33,25 @@ char* read_whole_file(const wchar_t* path, size_t* size) {
             DWORD error = GetLastError();
             if (error == ERROR_SUCCESS) error = ERROR_HANDLE_EOF;
             free(buffer);
-            CloseHandle(file);
             SetLastError(error);
             return nullptr;
         }
         done += got;
     }
     buffer[total] = '\0';
-    CloseHandle(file);
     *size = total;
+    return buffer;
+}
+
+char* read_whole_file(const wchar_t* path, size_t* size) {
+    HANDLE file =
+        CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return nullptr;
+    char* buffer = read_whole_handle(file, size);
+    DWORD error = GetLastError();
+    CloseHandle(file);
+    SetLastError(error);
     return buffer;
 }
 

@@ -1,5 +1,6 @@
 // Reading and writing a file in one piece.
 #pragma once
+#include <windows.h>
 #include <stddef.h>
 
 // Larger files are refused with ERROR_FILE_TOO_LARGE.
@@ -9,6 +10,9 @@ constexpr unsigned long long WHOLE_FILE_LIMIT = 536870912; // 512 MiB
 // frees it), with its byte count in *size. Null on failure, with the last
 // error set.
 char* read_whole_file(const wchar_t* path, size_t* size);
+
+// The same from the start of a file open for reading; the handle stays open.
+char* read_whole_handle(HANDLE file, size_t* size);
 
 // Creates or replaces the file with exactly these bytes; false on failure,
 // with the last error set.

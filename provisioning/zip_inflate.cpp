@@ -10,8 +10,11 @@
 namespace {
 
 constexpr int ENTRY_PATH_CAPACITY = 4096; // UTF-16 units of an entry's converted path
-// The target folder, a backslash and the entry's path.
-constexpr int FULL_PATH_CAPACITY = PATH_CAPACITY + ENTRY_PATH_CAPACITY;
+// "\\server\share" becomes "\\?\UNC\server\share", six units more; "C:\" gains four.
+constexpr int EXTENDED_PREFIX_GROWTH = 6;
+constexpr int EXTENDED_TARGET_CAPACITY = PATH_CAPACITY + EXTENDED_PREFIX_GROWTH;
+// The extended target folder, a backslash and the entry's path.
+constexpr int FULL_PATH_CAPACITY = EXTENDED_TARGET_CAPACITY + ENTRY_PATH_CAPACITY;
 // Entries between two start-pending heartbeats while a service starts.
 constexpr uint32_t WRITES_PER_HEARTBEAT = 16;
 
@@ -41,6 +44,25 @@ bool create_levels_from(wchar_t* path, wchar_t* first) {
     return create_one_folder(path);
 }
 
+// The full path of `folder` in the \\?\ form, which Windows hands to the file
+// system as it is: no trailing dots or spaces dropped, no device names, no
+// length limit of its own. When no full path can be had, `folder` as given.
+void extended_target(const wchar_t* folder, wchar_t* out) {
+    wchar_t full[PATH_CAPACITY];
+    DWORD length = GetFullPathNameW(folder, PATH_CAPACITY, full, nullptr);
+    if (length == 0 || length >= (DWORD)PATH_CAPACITY) {
+        lstrcpynW(out, folder, EXTENDED_TARGET_CAPACITY);
+        return;
+    }
+    if (wcsncmp(full, L"\\\\?\\", 4) == 0 || wcsncmp(full, L"\\\\.\\", 4) == 0)
+        lstrcpynW(out, full, EXTENDED_TARGET_CAPACITY);
+    else if (full[0] == L'\\' && full[1] == L'\\')
+        _snwprintf(out, EXTENDED_TARGET_CAPACITY, L"\\\\?\\UNC\\%ls", full + 2);
+    else
+        _snwprintf(out, EXTENDED_TARGET_CAPACITY, L"\\\\?\\%ls", full);
+    out[EXTENDED_TARGET_CAPACITY - 1] = L'\0';
+}
+
 } // namespace
 
 bool create_folder_levels(wchar_t* folder) {
@@ -48,7 +70,8 @@ bool create_folder_levels(wchar_t* folder) {
 }
 
 int write_unpacked_entry(void* context, const UnpackedEntry& entry, uint32_t* system_error) {
-    const wchar_t* target = static_cast<const wchar_t*>(context);
+    wchar_t target[EXTENDED_TARGET_CAPACITY];
+    extended_target(static_cast<const wchar_t*>(context), target);
     *system_error = 0;
     if (entry.write_number % WRITES_PER_HEARTBEAT == 0) report_start_pending();
 

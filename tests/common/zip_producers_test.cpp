@@ -102,10 +102,7 @@ void expect_same_as_unzip(const fs::path& archive, const fs::path& work) {
     size_t files = 0;
     for (const auto& [path, item] : tree.items) {
         if (item.is_folder) {
-            // A name ending in two slashes reaches the writer with one.
-            std::string folder = path;
-            if (!folder.empty() && folder.back() == '/') folder.pop_back();
-            EXPECT_TRUE(e.folders.count(folder)) << path;
+            EXPECT_TRUE(e.folders.count(path)) << path;
             continue;
         }
         files++;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <functional>
 
 namespace {
@@ -151,6 +152,8 @@ const RefusalCase kRefusals[] = {
      "a path with .. in the zip: top/../x"},
     {"dot-dot at the end of a folder name", [] { return one_file("top/bin/../"); },
      "a path with .. in the zip: top/bin/../"},
+    {"NUL byte inside the name", [] { return one_file(std::string("top/x\0/../y", 11)); },
+     "a bad name at entry 1"},
     {"local header out of bounds",
      [] {
          return damaged([](std::vector<uint8_t>& z) {
@@ -215,6 +218,116 @@ const RefusalCase kRefusals[] = {
      "top/x uses compression method 12"},
 };
 
+// Names that Windows reads otherwise than they are written, refused on every
+// platform with the reason of what Windows would make of them.
+struct NameCase {
+    const char* name;
+    const char* reason; // the format's "%s" is the name
+};
+
+const NameCase kWindowsNames[] = {
+    {"top/.. /x", "a path with .. in the zip: %s"},
+    {"top/.../x", "a path with .. in the zip: %s"},
+    {"top/lib/.. . /x", "a path with .. in the zip: %s"},
+    {"top/a:b/../x", "a path with .. in the zip: %s"}, // .. before any other reason
+    {"top/bin/java.exe.", "a name ending in a dot or a space in the zip: %s"},
+    {"top/bin/java.exe ", "a name ending in a dot or a space in the zip: %s"},
+    {"top/bin. /java.exe", "a name ending in a dot or a space in the zip: %s"},
+    {"top/lib/ ", "a name ending in a dot or a space in the zip: %s"},
+    {"top/lib/. /x", "a name ending in a dot or a space in the zip: %s"},
+    {"top/lib/x./", "a name ending in a dot or a space in the zip: %s"},
+    {"top/lib/.x.", "a name ending in a dot or a space in the zip: %s"},
+    {"top/bin/java.exe:evil", "an alternate data stream in the zip: %s"},
+    {"top/bin/java.exe::$DATA", "an alternate data stream in the zip: %s"},
+    {"top/lib/C:x", "an alternate data stream in the zip: %s"},
+    {"top:x/lib/y", "an alternate data stream in the zip: %s"},
+    {"top/a<b", "a character Windows forbids in the zip: %s"},
+    {"top/a>b", "a character Windows forbids in the zip: %s"},
+    {"top/a\"b", "a character Windows forbids in the zip: %s"},
+    {"top/a|b", "a character Windows forbids in the zip: %s"},
+    {"top/a?b", "a character Windows forbids in the zip: %s"},
+    {"top/lib/*.dll", "a character Windows forbids in the zip: %s"},
+    {"top/a\x01b", "a character Windows forbids in the zip: %s"},
+    {"top/a\nb", "a character Windows forbids in the zip: %s"},
+    {"top/a\x1f", "a character Windows forbids in the zip: %s"},
+    {"top/lib/CON", "a device name in the zip: %s"},
+    {"top/lib/con.txt", "a device name in the zip: %s"},
+    {"top/lib/Nul.tar.gz", "a device name in the zip: %s"},
+    {"top/lib/NUL .txt", "a device name in the zip: %s"},
+    {"top/PRN/x", "a device name in the zip: %s"},
+    {"top/aux", "a device name in the zip: %s"},
+    {"top/lib/COM1", "a device name in the zip: %s"},
+    {"top/lib/com0.dll", "a device name in the zip: %s"},
+    {"top/lib/lpt9.dll", "a device name in the zip: %s"},
+    {"top/lib/COM\xc2\xb9", "a device name in the zip: %s"},
+    {"top/lib/lpt\xc2\xb2.txt", "a device name in the zip: %s"},
+    {"top/lib/LPT\xc2\xb3", "a device name in the zip: %s"},
+    {"top/lib/CONIN$", "a device name in the zip: %s"},
+    {"top/lib/conout$.log", "a device name in the zip: %s"},
+    {"CON/bin/java.exe", "a device name in the zip: %s"},
+};
+
+TEST(UnzipArchiveEntries, RefusesNamesWindowsWouldReadDifferently) {
+    for (const NameCase& c : kWindowsNames) {
+        MemoryTree tree;
+        UnzipOutcome o = unzip_to_memory(one_file(c.name), tree);
+        char reason[kZipReasonCapacity];
+        std::snprintf(reason, sizeof reason, c.reason, c.name);
+        EXPECT_EQ(o.result, 1) << c.name;
+        EXPECT_EQ(o.reason, reason);
+        EXPECT_TRUE(tree.items.empty()) << c.name;
+    }
+}
+
+// Names of real JRE archives and their near misses go through; empty and "."
+// parts are dropped.
+TEST(UnzipArchiveEntries, KeepsNamesWindowsReadsAsWritten) {
+    struct {
+        const char* name;
+        const char* path;
+    } const cases[] = {
+        {"jdk-21.0.5+11-jre/legal/java.base/ASSEMBLY_EXCEPTION",
+         "legal/java.base/ASSEMBLY_EXCEPTION"},
+        {"jdk-21.0.5+11-jre/lib/server/jvm.dll", "lib/server/jvm.dll"},
+        {"jdk-25.0.1+8-jre/bin/api-ms-win-core-console-l1-1-0.dll",
+         "bin/api-ms-win-core-console-l1-1-0.dll"},
+        {"jdk-25.0.1+8-jre/conf/security/policy/unlimited/default_US_export.policy",
+         "conf/security/policy/unlimited/default_US_export.policy"},
+        {"top/lib/.hidden", "lib/.hidden"},
+        {"top/lib/a.b.c", "lib/a.b.c"},
+        {"top/legal/a name with spaces.txt", "legal/a name with spaces.txt"},
+        {"top/lib/$x'y~1#%&@!{}[]=,;", "lib/$x'y~1#%&@!{}[]=,;"},
+        {"top/lib/f\xc3\xbcr-\xe2\x82\xac", "lib/f\xc3\xbcr-\xe2\x82\xac"},
+        {"top/lib/console.dll", "lib/console.dll"},
+        {"top/lib/AUXILIARY", "lib/AUXILIARY"},
+        {"top/lib/nul_x", "lib/nul_x"},
+        {"top/lib/COM10", "lib/COM10"},
+        {"top/lib/COMA", "lib/COMA"},
+        {"top/lib/LPT", "lib/LPT"},
+        {"top/lib/COM\xc2\xb4", "lib/COM\xc2\xb4"},
+        {"top/lib/CONIN", "lib/CONIN"},
+        {"top/./bin//java.exe", "bin/java.exe"},
+        {"top/bin/.", "bin"},
+        {"top//lib/./", "lib"},
+    };
+    for (const auto& c : cases) {
+        HandZip z;
+        z.entries = {stored_entry(c.name, "data")};
+        MemoryTree tree;
+        UnzipOutcome o = unzip_to_memory(z.build(), tree);
+        ASSERT_EQ(o.result, 0) << c.name << ": " << o.reason;
+        ASSERT_EQ(tree.order.size(), 1u) << c.name;
+        EXPECT_EQ(tree.order[0], c.path);
+    }
+    // What folds to nothing is the target itself.
+    for (const char* name : {"top/./", "top/.//./"}) {
+        MemoryTree tree;
+        UnzipOutcome o = unzip_to_memory(single(stored_entry(name, "")), tree);
+        EXPECT_EQ(o.result, 0) << name;
+        EXPECT_TRUE(tree.items.empty()) << name;
+    }
+}
+
 class Refusals : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(Refusals, StopWithTheirReason) {
@@ -271,7 +384,7 @@ TEST(UnzipArchiveEntries, TakesOffTheTopFolderAndSkipsWhatLiesAtTheTop) {
     MemoryTree tree;
     UnzipOutcome o = unzip_to_memory(z.build(), tree);
     ASSERT_EQ(o.result, 0) << o.reason;
-    std::vector<std::string> expected_order = {"bin",   "bin/java.exe", "./lib/x",
+    std::vector<std::string> expected_order = {"bin",   "bin/java.exe", "lib/x",
                                                "lib/y", "empty",        "empty-deflated",
                                                "fixed", "dynamic",      "big"};
     EXPECT_EQ(tree.order, expected_order);
@@ -284,7 +397,7 @@ TEST(UnzipArchiveEntries, TakesOffTheTopFolderAndSkipsWhatLiesAtTheTop) {
         return std::string(i.data.begin(), i.data.end());
     };
     EXPECT_EQ(text("bin/java.exe"), "MZ");
-    EXPECT_EQ(text("./lib/x"), "dot part");
+    EXPECT_EQ(text("lib/x"), "dot part");
     EXPECT_EQ(text("lib/y"), "backslashes");
     EXPECT_EQ(text("empty"), "");
     EXPECT_EQ(text("empty-deflated"), "");

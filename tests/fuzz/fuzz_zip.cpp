@@ -1,6 +1,7 @@
 // The zip walk on arbitrary archives: no crash, and every path handed to the
-// writer stays below the target folder once joined to it (empty and "."
-// parts are harmless there; ".." and backslashes must never get through).
+// writer stays below the target folder once joined to it and means the same
+// to Windows as it says: no backslash, no empty, "." or ".." part, no part
+// ending in a dot or a space, no colon, control character or <>"|?*.
 #include "common/zip_reader.h"
 
 #include <cstdio>
@@ -24,7 +25,12 @@ int check_entry(void* context, const UnpackedEntry& entry, uint32_t* system_erro
     for (const char* part = p;;) {
         const char* slash = std::strchr(part, '/');
         size_t n = slash ? size_t(slash - part) : std::strlen(part);
+        check(n > 0 && !(n == 1 && part[0] == '.'), "empty or dot part", p);
         check(!(n == 2 && part[0] == '.' && part[1] == '.'), "dot-dot", p);
+        check(part[n - 1] != '.' && part[n - 1] != ' ', "trailing dot or space", p);
+        for (size_t i = 0; i < n; i++)
+            check((unsigned char)part[i] >= 0x20 && !std::strchr(":<>\"|?*", part[i]), "character",
+                  p);
         if (!slash) break;
         part = slash + 1;
     }

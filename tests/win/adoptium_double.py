@@ -2,8 +2,9 @@
 
 It answers the two questions the launchers ask (info/available_releases and
 assets/latest/<feature>/hotspot), serves archives and signatures from files,
-and fails on command: a status, a body cut off, a stall, an oversized or empty
-answer, a redirect. With a TLS context it speaks HTTPS.
+and fails on command: a status, a body cut off, a stall, a hold until the test
+releases it, an oversized or empty answer, a redirect. With a TLS context it
+speaks HTTPS.
 
     double = AdoptiumDouble()
     double.add_file("jre.zip", path)           # served at /files/jre.zip
@@ -37,6 +38,7 @@ class _Rule:
     def __init__(self, mode, params):
         self.mode = mode
         self.params = params
+        self.released = threading.Event()  # hold: the rest may follow
 
 
 class _Handler(http.server.BaseHTTPRequestHandler):
@@ -93,7 +95,7 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             self._send(200, b"")
         elif rule.mode == "big":
             self._send(200, b"x" * p["nbytes"])
-        elif rule.mode in ("cut", "stall", "slow", "no-length"):
+        elif rule.mode in ("cut", "stall", "hold", "slow", "no-length"):
             body = double._answer(urllib.parse.urlsplit(self.path).path, "") or b""
             self.send_response(200)
             # These answers end with the connection closed; saying so keeps
@@ -110,6 +112,13 @@ class _Handler(http.server.BaseHTTPRequestHandler):
                 self.wfile.flush()
                 double._stopping.wait(p.get("seconds", 30))
                 if not p.get("resume", 0):
+                    return
+                self.wfile.write(body[keep:])
+            elif rule.mode == "hold":
+                keep = p.get("keep", len(body) // 2)
+                self.wfile.write(body[:keep])
+                self.wfile.flush()
+                if not rule.released.wait(p.get("seconds", 120)):
                     return
                 self.wfile.write(body[keep:])
             elif rule.mode == "slow":
@@ -192,9 +201,14 @@ class AdoptiumDouble:
     def fail(self, path, mode, **params):
         """From now on `path` fails: mode status (code), redirect (location,
         code), empty, big (nbytes), cut (keep), stall (keep, seconds, resume),
-        slow (bytes_per_second, and no_length=1 for no Content-Length) or
-        no-length (no Content-Length)."""
+        hold (keep, then the rest once release(path) is called, or a cut after
+        seconds), slow (bytes_per_second, and no_length=1 for no
+        Content-Length) or no-length (no Content-Length)."""
         self._rules[path] = _Rule(mode, params)
+
+    def release(self, path):
+        """Lets a held answer of `path` send the rest."""
+        self._rules[path].released.set()
 
     def clear_failures(self):
         self._rules.clear()

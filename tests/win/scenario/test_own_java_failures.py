@@ -227,6 +227,29 @@ class Failures(InstallCase):
                                      "%s/../../%s" % (ARCHIVE, self.win("Java"), TOP, name)))
                 self.assertFalse(os.path.exists(os.path.join(self.root, name)))
 
+    def test_names_windows_would_read_differently(self):
+        # Each one, written by plain Win32 calls, lands elsewhere than named
+        # or not in a file at all.
+        cases = [
+            (TOP + "/bin/java.exe.", "a name ending in a dot or a space in the zip: %s"),
+            (TOP + "/bin/java.exe ", "a name ending in a dot or a space in the zip: %s"),
+            (TOP + "/.. /.. /escape.txt", "a path with .. in the zip: %s"),
+            (TOP + "/lib/modules:stream", "an alternate data stream in the zip: %s"),
+            (TOP + "/lib/NUL.txt", "a device name in the zip: %s"),
+            (TOP + "/lib/a|b", "a character Windows forbids in the zip: %s"),
+        ]
+        for name, reason in cases:
+            with self.subTest(name=name):
+                if os.path.exists(self.log_path()):
+                    os.remove(self.log_path())
+                shutil.rmtree(self.java, ignore_errors=True)
+                path = os.path.join(self.work, ARCHIVE)
+                self.serve(data=zip_with(path, [(name, "not java")]))
+                self.check(re.escape("%s could not be unpacked into %s: " % (ARCHIVE, self.win("Java"))
+                                     + reason % name))
+                for folder in (self.root, self.folder):
+                    self.assertFalse(os.path.exists(os.path.join(folder, "escape.txt")))
+
     def test_unpacked_java_that_does_not_run(self):
         path = os.path.join(self.work, ARCHIVE)
         self.serve(data=make_zip(path, java_script="version: exit 3\n"))

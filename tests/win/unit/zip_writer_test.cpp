@@ -1,6 +1,7 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <string.h>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,35 @@ TEST_F(ZipWriterTest, WriteFailuresKeepTheSystemError) {
     }
     CloseHandle(held);
     EXPECT_EQ(read_bytes(target + L"\\bin\\java.exe"), "in use");
+}
+
+// The zip reader refuses such names; the writer must still take each path as
+// it is, not as Windows' own path rules would read it.
+TEST_F(ZipWriterTest, PathsAreTakenAsTheyAreAndMayBeLong) {
+    auto write = [&](const char* path, const char* data) {
+        UnpackedEntry entry = {path, false, reinterpret_cast<const uint8_t*>(data), strlen(data),
+                               1};
+        uint32_t system_error = 0;
+        return write_unpacked_entry(const_cast<wchar_t*>(target.c_str()), entry, &system_error);
+    };
+    ASSERT_EQ(write("bin/java.exe", "MZ java"), 0);
+    for (const char* twin : {"bin/java.exe.", "bin/java.exe ", "bin/java.exe. . "}) {
+        write(twin, "not java");
+        EXPECT_EQ(read_bytes(target + L"\\bin\\java.exe"), "MZ java") << twin;
+    }
+    write("lib/NUL", "device");
+    EXPECT_EQ(read_bytes(L"\\\\?\\" + target + L"\\lib\\NUL"), "device");
+
+    // Far beyond MAX_PATH, in folders that do not exist yet.
+    std::string deep;
+    for (int i = 0; i < 6; i++)
+        deep += std::string(100, char('a' + i)) + "/";
+    deep += "release";
+    ASSERT_EQ(write(deep.c_str(), "deep"), 0);
+    std::wstring wide = L"\\\\?\\" + target + L"\\" + fixture::widen(deep);
+    for (wchar_t& c : wide)
+        if (c == L'/') c = L'\\';
+    EXPECT_EQ(read_bytes(wide), "deep");
 }
 
 TEST_F(ZipWriterTest, CreateFolderLevels) {
