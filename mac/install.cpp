@@ -123,7 +123,8 @@ void remove_download(InstallRun& run) {
     unlink(run.download.c_str());
 }
 
-// The tools read the download from its start through their standard input.
+// The tools read the download from its start through their standard input;
+// its input_fd stays -1 when the descriptor cannot be rewound.
 ToolStreams download_as_input(const InstallRun& run) {
     ToolStreams streams;
     if (lseek(run.download_fd, 0, SEEK_SET) == 0) streams.input_fd = run.download_fd;
@@ -211,9 +212,12 @@ bool unpack(InstallRun& run) {
     }
     // Unpacked from the descriptor that was hashed and checked, not from
     // whatever the name leads to by now.
-    ToolResult tar = run_tool_passthrough("/usr/bin/tar",
-                                          {"-xzf", "-", "-C", run.staged, "--strip-components=1"},
-                                          download_as_input(run));
+    ToolStreams input = download_as_input(run);
+    ToolResult tar =
+        input.input_fd >= 0
+            ? run_tool_passthrough("/usr/bin/tar",
+                                   {"-xzf", "-", "-C", run.staged, "--strip-components=1"}, input)
+            : ToolResult();
     remove_download(run);
     return tool_succeeded(tar) && java_runs_here(run.staged);
 }
