@@ -74,6 +74,12 @@ class CurlRuns(unittest.TestCase):
             r = probe(self.app, "fetch", self.double.file_url("moved.txt"))
             self.assertEqual((r.returncode, r.stdout), (1, b""))
             self.assertEqual(other.requests, [])
+            # Nor back to the same host: no redirect is followed at all.
+            moved = self.double.file_url("moved.txt")
+            back = self.double.file_url("a.txt")
+            self.double.fail("/files/moved.txt", "redirect", location=back)
+            self.assertEqual(probe(self.app, "fetch", moved).returncode, 1)
+            self.assertEqual(self.double.requests_for("/files/a.txt"), [])
 
         with self.subTest("a .curlrc is not read"):
             home = tempfile.mkdtemp(prefix="curl_home_")
