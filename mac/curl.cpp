@@ -9,33 +9,68 @@ bool starts_with(const std::string& text, const char* prefix) {
     return text.compare(0, std::string(prefix).size(), prefix) == 0;
 }
 
-// The host must be the loopback name itself, not a longer name that begins
-// with it.
-bool is_loopback_http(const std::string& url) {
-    for (const char* base : {"http://127.0.0.1", "http://localhost"}) {
-        std::string prefix(base);
-        if (!starts_with(url, base)) continue;
-        if (url.size() == prefix.size()) return true;
-        char next = url[prefix.size()];
-        if (next == ':' || next == '/' || next == '?' || next == '#') return true;
+// The authority of an address as curl splits it: from after "scheme://" to
+// the first '/', '?' or '#'. Whatever stands before an '@' in it is user
+// info, and curl connects to what follows.
+struct Authority {
+    bool has_user_info = false;
+    std::string host;    // an IPv6 address keeps its brackets
+    bool port_ok = true; // no port, or ':' and at most five decimal digits
+};
+
+Authority read_authority(const std::string& url, size_t start) {
+    size_t end = url.find_first_of("/?#", start);
+    std::string text = url.substr(start, end == std::string::npos ? end : end - start);
+    Authority authority;
+    if (text.find('@') != std::string::npos) {
+        authority.has_user_info = true;
+        return authority;
     }
-    return false;
+    size_t host_end = text.find(':');
+    if (!text.empty() && text[0] == '[') {
+        size_t bracket = text.find(']');
+        host_end = bracket == std::string::npos ? text.size() : bracket + 1;
+    }
+    if (host_end == std::string::npos) host_end = text.size();
+    authority.host = text.substr(0, host_end);
+    std::string port = text.substr(host_end);
+    if (!port.empty()) {
+        authority.port_ok = port[0] == ':' && port.size() <= 6;
+        for (size_t i = 1; i < port.size(); ++i)
+            if (port[i] < '0' || port[i] > '9') authority.port_ok = false;
+    }
+    return authority;
 }
 
 } // namespace
 
-bool curl_arguments(const std::string& url, const std::string* output_path,
-                    const ProxyChoice& proxy, std::vector<std::string>& args_out) {
-    if (starts_with(url, "https://"))
-        args_out = {"-fsSL", "--retry", "3", "--proto", "=https", "--proto-redir", "=https"};
-    else if (is_loopback_http(url))
-        args_out = {"-fsSL", "--retry", "3"};
-    else
-        return false;
-    if (output_path) {
-        args_out.push_back("-o");
-        args_out.push_back(*output_path);
+FetchRule fetch_rule(const std::string& url) {
+    bool https = starts_with(url, "https://");
+    if (!https && !starts_with(url, "http://")) return FetchRule::refused;
+    Authority authority = read_authority(url, https ? 8 : 7);
+    if (authority.has_user_info) return FetchRule::user_info;
+    if (https) return FetchRule::https;
+    // The host must be the loopback name itself; a longer name, another
+    // spelling or a stray character in it is some other host.
+    bool loopback = authority.host == "127.0.0.1" || authority.host == "localhost";
+    return loopback && authority.port_ok ? FetchRule::loopback : FetchRule::refused;
+}
+
+bool curl_arguments(const std::string& url, bool into_file, const ProxyChoice& proxy,
+                    std::vector<std::string>& args_out) {
+    FetchRule rule = fetch_rule(url);
+    if (rule != FetchRule::https && rule != FetchRule::loopback) return false;
+    // -q must come first to keep curl from reading a .curlrc; -g keeps
+    // brackets and braces of an address from being taken as patterns.
+    args_out = {"-q", "-g", "-fsSL", "--retry", "3"};
+    if (rule == FetchRule::https) {
+        args_out.insert(args_out.end(), {"--proto", "=https", "--proto-redir", "=https"});
+    } else {
+        // curl cannot hold a redirect to a host, so a loopback server that
+        // redirects fails the fetch rather than send curl elsewhere.
+        args_out.insert(args_out.end(), {"--max-redirs", "0"});
     }
+    if (!into_file) args_out.insert(args_out.end(), {"--max-filesize", kCurlMemoryMaxNbytes});
     if (proxy.proxy) {
         args_out.push_back("--proxy");
         args_out.push_back(*proxy.proxy);
@@ -44,18 +79,21 @@ bool curl_arguments(const std::string& url, const std::string* output_path,
     return true;
 }
 
-bool curl_fetch(const std::string& url, const std::string* output_path, std::string& out) {
-    return curl_fetch(system_proxy_provider(), url, output_path, out);
+bool curl_fetch(const std::string& url, int output_fd, std::string& out) {
+    return curl_fetch(system_proxy_provider(), url, output_fd, out);
 }
 
-bool curl_fetch(const ProxyProvider& provider, const std::string& url,
-                const std::string* output_path, std::string& out) {
+bool curl_fetch(const ProxyProvider& provider, const std::string& url, int output_fd,
+                std::string& out) {
     std::vector<std::string> args;
+    bool into_file = output_fd >= 0;
     // No proxy is chosen for a URL that is refused anyway: a setup script
     // would be fetched for nothing.
-    if (!curl_arguments(url, output_path, ProxyChoice(), args)) return false;
-    if (!curl_arguments(url, output_path, select_proxy(provider, url), args)) return false;
-    ToolResult result = run_tool_capture(kCurlProgram, args);
+    if (!curl_arguments(url, into_file, ProxyChoice(), args)) return false;
+    if (!curl_arguments(url, into_file, select_proxy(provider, url), args)) return false;
+    ToolStreams streams;
+    streams.output_fd = output_fd;
+    ToolResult result = run_tool_capture(kCurlProgram, args, streams);
     if (!tool_succeeded(result)) return false;
     out.swap(result.out);
     return true;
@@ -63,7 +101,7 @@ bool curl_fetch(const ProxyProvider& provider, const std::string& url,
 
 bool fetch_text(const std::string& url, std::string& text_out) {
     std::string bytes;
-    if (!curl_fetch(url, nullptr, bytes)) return false;
+    if (!curl_fetch(url, -1, bytes)) return false;
     text_out = to_valid_utf8(bytes);
     return true;
 }

@@ -10,15 +10,30 @@
 
 constexpr const char* kCurlProgram = "/usr/bin/curl";
 
-// curl's arguments for the URL, or false when the URL may not be fetched.
-// output_path may be null (the answer goes to standard output).
-bool curl_arguments(const std::string& url, const std::string* output_path,
-                    const ProxyChoice& proxy, std::vector<std::string>& args_out);
+// The most that an answer fetched into memory may hold: what the Windows
+// client's buffer takes beside its terminator.
+constexpr const char* kCurlMemoryMaxNbytes = "4194303";
 
-// Runs curl; true with its standard output when it exited with 0.
-bool curl_fetch(const std::string& url, const std::string* output_path, std::string& out);
-bool curl_fetch(const ProxyProvider& provider, const std::string& url,
-                const std::string* output_path, std::string& out);
+enum class FetchRule {
+    https,     // any HTTPS address
+    loopback,  // plain HTTP to 127.0.0.1 or localhost
+    user_info, // refused: a user name or password before the host
+    refused,   // refused: any other address
+};
+
+// Which rule the URL falls under, with the host read as curl reads it.
+FetchRule fetch_rule(const std::string& url);
+
+// curl's arguments for the URL, or false when the URL may not be fetched.
+// into_file: the answer goes to curl's standard output, which is a file.
+bool curl_arguments(const std::string& url, bool into_file, const ProxyChoice& proxy,
+                    std::vector<std::string>& args_out);
+
+// Runs curl; true with its standard output when it exited with 0. With an
+// output descriptor (not -1) curl writes the answer into it instead.
+bool curl_fetch(const std::string& url, int output_fd, std::string& out);
+bool curl_fetch(const ProxyProvider& provider, const std::string& url, int output_fd,
+                std::string& out);
 
 // curl_fetch into memory, as text with invalid UTF-8 replaced.
 bool fetch_text(const std::string& url, std::string& text_out);

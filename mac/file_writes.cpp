@@ -5,9 +5,9 @@
 #include <ftw.h>
 #include <unistd.h>
 
-int write_whole_file(const std::string& path, const std::string& bytes) {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return errno;
+namespace {
+
+int write_and_close(int fd, const std::string& bytes) {
     size_t done = 0;
     int error = 0;
     while (done < bytes.size()) {
@@ -21,6 +21,25 @@ int write_whole_file(const std::string& path, const std::string& bytes) {
     }
     if (close(fd) != 0 && error == 0) error = errno;
     return error;
+}
+
+} // namespace
+
+int write_whole_file(const std::string& path, const std::string& bytes) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return errno;
+    return write_and_close(fd, bytes);
+}
+
+int create_fresh_file(const std::string& path, mode_t mode) {
+    unlink(path.c_str());
+    return open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
+int write_fresh_file(const std::string& path, const std::string& bytes) {
+    int fd = create_fresh_file(path, 0666);
+    if (fd < 0) return errno;
+    return write_and_close(fd, bytes);
 }
 
 namespace {

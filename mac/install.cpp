@@ -99,12 +99,36 @@ struct InstallRun {
     std::string java;     // the own Java once in place
     std::string staged;   // Java.new: unpacked into, renamed to Java
     std::string download; // Java.download: the archive while it is checked
+    int download_fd = -1; // Java.download as created: hashed, checked, unpacked
     ProgressDialog dialog;
     ReleaseAsset asset;
 };
 
 void log_line(const InstallRun& run, const std::string& message) {
     append_log_message(run.app, message);
+}
+
+// A fetch refuses an address with a user name or password in it without a
+// word; the log says so before the step's own line.
+void note_refused_address(const InstallRun& run, const std::string& url) {
+    if (fetch_rule(url) == FetchRule::user_info)
+        log_line(run, format_message("{} holds a user name or password before its host: not "
+                                     "fetched.",
+                                     {to_valid_utf8(url)}));
+}
+
+void remove_download(InstallRun& run) {
+    if (run.download_fd >= 0) close(run.download_fd);
+    run.download_fd = -1;
+    unlink(run.download.c_str());
+}
+
+// The tools read the download from its start through their standard input;
+// its input_fd stays -1 when the descriptor cannot be rewound.
+ToolStreams download_as_input(const InstallRun& run) {
+    ToolStreams streams;
+    if (lseek(run.download_fd, 0, SEEK_SET) == 0) streams.input_fd = run.download_fd;
+    return streams;
 }
 
 bool ask_adoptium(InstallRun& run, const std::string& api) {
@@ -117,6 +141,7 @@ bool ask_adoptium(InstallRun& run, const std::string& api) {
         run.asset.track == "latest" ? "most_recent_feature_release" : "most_recent_lts";
     if (!fetch_text(releases_url, releases) ||
         !json_find_value(releases, release_key, &run.asset.feature)) {
+        note_refused_address(run, releases_url);
         log_line(run,
                  format_message("Adoptium could not be asked for Temurin's newest release ({}).",
                                 {to_valid_utf8(api)}));
@@ -129,6 +154,7 @@ bool ask_adoptium(InstallRun& run, const std::string& api) {
         "{}assets/latest/{}/hotspot?architecture={}&image_type=jre&os={}&vendor=eclipse",
         {api, feature, platform_adoptium_arch, platform_adoptium_os});
     if (!fetch_text(assets_url, assets)) {
+        note_refused_address(run, assets_url);
         log_line(run, format_message("Adoptium has no Temurin JRE {} for macOS on Apple Silicon.",
                                      {feature}));
         return false;
@@ -164,13 +190,14 @@ bool signature_is_good(InstallRun& run, std::string& sentence_out) {
         return false;
     }
     std::string signature;
-    if (!curl_fetch(run.asset.signature_link, nullptr, signature)) {
+    if (!curl_fetch(run.asset.signature_link, -1, signature)) {
+        note_refused_address(run, run.asset.signature_link);
         sentence_out = format_message("the GPG signature of {} could not be downloaded ({})",
                                       {name, run.asset.signature_link});
         return false;
     }
     std::string reason;
-    if (verify_signature_with_openssl(run.app, run.download, signature, seconds_now(), reason))
+    if (verify_signature_with_openssl(run.app, run.download_fd, signature, seconds_now(), reason))
         return true;
     sentence_out = format_message("{} is not signed by Adoptium's signing key {} ({})",
                                   {name, kAdoptiumKeyFingerprint, reason});
@@ -180,12 +207,18 @@ bool signature_is_good(InstallRun& run, std::string& sentence_out) {
 bool unpack(InstallRun& run) {
     make_folders(run.staged);
     if (!is_folder(run.staged)) {
-        unlink(run.download.c_str());
+        remove_download(run);
         return false;
     }
-    ToolResult tar = run_tool_passthrough(
-        "/usr/bin/tar", {"-xzf", run.download, "-C", run.staged, "--strip-components=1"});
-    unlink(run.download.c_str());
+    // Unpacked from the descriptor that was hashed and checked, not from
+    // whatever the name leads to by now.
+    ToolStreams input = download_as_input(run);
+    ToolResult tar =
+        input.input_fd >= 0
+            ? run_tool_passthrough("/usr/bin/tar",
+                                   {"-xzf", "-", "-C", run.staged, "--strip-components=1"}, input)
+            : ToolResult();
+    remove_download(run);
     return tool_succeeded(tar) && java_runs_here(run.staged);
 }
 
@@ -210,18 +243,27 @@ void run_installation(InstallRun& run, bool interactive) {
     remove_tree(run.staged);
     unlink(run.download.c_str());
 
+    // The app folder may be one that others can write. curl writes into a
+    // file that the launcher made itself, following no link, and every later
+    // step reads that file through this descriptor, never by its name.
+    // Nobody else may write it.
     std::string ignored;
-    if (!curl_fetch(run.asset.link, &run.download, ignored)) {
-        unlink(run.download.c_str());
+    run.download_fd = create_fresh_file(run.download, 0600);
+    if (run.download_fd < 0 || !curl_fetch(run.asset.link, run.download_fd, ignored)) {
+        note_refused_address(run, run.asset.link);
+        remove_download(run);
         log_line(run, format_message("{} could not be downloaded.", {name}));
         return close_progress_dialog(run.dialog);
     }
 
-    ToolResult shasum = run_tool_capture("/usr/bin/shasum", {"-a", "256", run.download});
+    ToolStreams input = download_as_input(run);
+    ToolResult shasum = input.input_fd >= 0
+                            ? run_tool_capture("/usr/bin/shasum", {"-a", "256", "-"}, input)
+                            : ToolResult();
     std::string computed =
         shasum.started ? lowercase_text(first_word(to_valid_utf8(shasum.out))) : "";
     if (computed != run.asset.checksum) {
-        unlink(run.download.c_str());
+        remove_download(run);
         log_line(run, format_message("{} has the SHA-256 {}, Adoptium names {}: not used.",
                                      {name, computed, run.asset.checksum}));
         return close_progress_dialog(run.dialog);
@@ -229,7 +271,7 @@ void run_installation(InstallRun& run, bool interactive) {
 
     std::string sentence;
     if (!signature_is_good(run, sentence)) {
-        unlink(run.download.c_str());
+        remove_download(run);
         log_line(run, format_message(
                           "{}: not used. Install Java {} or later yourself, then open {} again.",
                           {sentence, std::to_string(kRequiredJava), kAppName}));

@@ -8,7 +8,6 @@
 #include "mac/trusted_key.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <memory>
 #include <unistd.h>
 
@@ -28,31 +27,27 @@ bool write_all(int fd, const uint8_t* data, size_t nbytes) {
 }
 
 // The archive in pieces, then the signature's trailer: the bytes that the
-// OpenPGP digest is taken over.
-bool feed_signed_data(int fd, const std::string& archive_path, const std::string& trailer) {
-    if (fd < 0) return false;
-    int archive = open(archive_path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (archive < 0) return false;
+// OpenPGP digest is taken over. Read by offset, so that the descriptor's own
+// position does not matter.
+bool feed_signed_data(int fd, int archive_fd, const std::string& trailer) {
+    if (fd < 0 || archive_fd < 0) return false;
     uint8_t piece[kFeedPieceNbytes];
-    bool ok = true;
+    off_t offset = 0;
     for (;;) {
-        ssize_t n = read(archive, piece, sizeof piece);
+        ssize_t n = pread(archive_fd, piece, sizeof piece, offset);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) ok = false;
-        if (n <= 0) break;
-        if (!write_all(fd, piece, static_cast<size_t>(n))) {
-            ok = false;
-            break;
-        }
+        if (n < 0) return false;
+        if (n == 0) break;
+        if (!write_all(fd, piece, static_cast<size_t>(n))) return false;
+        offset += n;
     }
-    close(archive);
-    return ok && write_all(fd, reinterpret_cast<const uint8_t*>(trailer.data()), trailer.size());
+    return write_all(fd, reinterpret_cast<const uint8_t*>(trailer.data()), trailer.size());
 }
 
 // openssl takes the digest of the data fed to it and checks the RSA
 // signature over it with the key file.
-bool verify_with_openssl(const std::string& app_folder, const std::string& archive_path,
-                         const SignatureCheck& check, std::string& reason_out) {
+bool verify_with_openssl(const std::string& app_folder, int archive_fd, const SignatureCheck& check,
+                         std::string& reason_out) {
     std::string trailer(reinterpret_cast<const char*>(check.hashed_part), check.hashed_part_nbytes);
     trailer.append(reinterpret_cast<const char*>(check.hash_trailer), sizeof check.hash_trailer);
     std::string value(reinterpret_cast<const char*>(check.signature), sizeof check.signature);
@@ -61,7 +56,9 @@ bool verify_with_openssl(const std::string& app_folder, const std::string& archi
     std::string pem_path = join_path(app_folder, "Java.verify.pem");
     std::string sig_path = join_path(app_folder, "Java.verify.sig");
     bool good = false;
-    if (write_whole_file(pem_path, pem) != 0 || write_whole_file(sig_path, value) != 0) {
+    // The app folder may be one that others can write: a link planted at
+    // either name must not lead the writes to another file.
+    if (write_fresh_file(pem_path, pem) != 0 || write_fresh_file(sig_path, value) != 0) {
         reason_out = "its files could not be written";
     } else {
         BackgroundTool openssl =
@@ -72,7 +69,7 @@ bool verify_with_openssl(const std::string& app_folder, const std::string& archi
         if (openssl.pid < 0) {
             reason_out = format_message("{} could not be started", {kOpensslProgram});
         } else {
-            bool fed = feed_signed_data(openssl.input_fd, archive_path, trailer);
+            bool fed = feed_signed_data(openssl.input_fd, archive_fd, trailer);
             good = finish_background_tool(openssl) == 0 && fed;
             if (!good) reason_out = kReasonSignatureMismatch;
         }
@@ -84,7 +81,7 @@ bool verify_with_openssl(const std::string& app_folder, const std::string& archi
 
 } // namespace
 
-bool verify_signature_with_openssl(const std::string& app_folder, const std::string& archive_path,
+bool verify_signature_with_openssl(const std::string& app_folder, int archive_fd,
                                    const std::string& signature, uint64_t now,
                                    std::string& reason_out) {
     SignatureReason why;
@@ -93,7 +90,7 @@ bool verify_signature_with_openssl(const std::string& app_folder, const std::str
         why.refusal = SignatureRefusal::file_too_large;
     else if (read_signature_file(reinterpret_cast<const uint8_t*>(signature.data()),
                                  signature.size(), ArmorRules::line_rules, now, file.get(), &why))
-        return verify_with_openssl(app_folder, archive_path, file->check, reason_out);
+        return verify_with_openssl(app_folder, archive_fd, file->check, reason_out);
     char text[kSignatureReasonCapacity];
     format_signature_reason(why, text, sizeof text);
     reason_out = text;

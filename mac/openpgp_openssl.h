@@ -7,10 +7,11 @@
 
 constexpr const char* kOpensslProgram = "/usr/bin/openssl";
 
-// True when the signature bytes are a valid signature of the archive by the
-// trusted key at time now (seconds since 1970, UTC). Otherwise false with the
-// reason for the log. Uses Java.verify.pem and Java.verify.sig in the app
-// folder, which are gone again when it returns.
-bool verify_signature_with_openssl(const std::string& app_folder, const std::string& archive_path,
+// True when the signature bytes are a valid signature of the archive (the
+// whole file open at archive_fd, read from its start) by the trusted key at
+// time now (seconds since 1970, UTC). Otherwise false with the reason for the
+// log. Uses Java.verify.pem and Java.verify.sig in the app folder, which are
+// gone again when it returns.
+bool verify_signature_with_openssl(const std::string& app_folder, int archive_fd,
                                    const std::string& signature, uint64_t now,
                                    std::string& reason_out);

@@ -104,7 +104,8 @@ int tool_exit_code(const ToolResult& result) {
     return WEXITSTATUS(result.wait_status);
 }
 
-ToolResult run_tool_capture(const std::string& program, const std::vector<std::string>& args) {
+ToolResult run_tool_capture(const std::string& program, const std::vector<std::string>& args,
+                            const ToolStreams& streams) {
     ToolResult result;
     int out_pipe[2];
     int err_pipe[2];
@@ -122,8 +123,11 @@ ToolResult run_tool_capture(const std::string& program, const std::vector<std::s
     int rc;
     {
         SpawnSetup setup;
-        setup.null_device(0, O_RDONLY);
-        setup.use(1, out_pipe[1]);
+        if (streams.input_fd >= 0)
+            setup.use(0, streams.input_fd);
+        else
+            setup.null_device(0, O_RDONLY);
+        setup.use(1, streams.output_fd >= 0 ? streams.output_fd : out_pipe[1]);
         setup.use(2, err_pipe[1]);
         rc = spawn(program, args, setup, pid);
     }
@@ -141,9 +145,12 @@ ToolResult run_tool_capture(const std::string& program, const std::vector<std::s
     return result;
 }
 
-ToolResult run_tool_passthrough(const std::string& program, const std::vector<std::string>& args) {
+ToolResult run_tool_passthrough(const std::string& program, const std::vector<std::string>& args,
+                                const ToolStreams& streams) {
     ToolResult result;
     SpawnSetup setup;
+    if (streams.input_fd >= 0) setup.use(0, streams.input_fd);
+    if (streams.output_fd >= 0) setup.use(1, streams.output_fd);
     pid_t pid = -1;
     int rc = spawn(program, args, setup, pid);
     if (rc != 0) {

@@ -21,11 +21,20 @@ bool tool_succeeded(const ToolResult& result);
 // Exit code of a tool that ended normally; -1 for a signal or no start.
 int tool_exit_code(const ToolResult& result);
 
+// Descriptors that take the place of a tool's standard input or output
+// (-1: the mode's own), so that a tool reads or writes an open file.
+struct ToolStreams {
+    int input_fd = -1;
+    int output_fd = -1;
+};
+
 // Standard input empty, standard output and error captured whole; waits.
-ToolResult run_tool_capture(const std::string& program, const std::vector<std::string>& args);
+ToolResult run_tool_capture(const std::string& program, const std::vector<std::string>& args,
+                            const ToolStreams& streams = ToolStreams());
 
 // Standard streams inherited; waits.
-ToolResult run_tool_passthrough(const std::string& program, const std::vector<std::string>& args);
+ToolResult run_tool_passthrough(const std::string& program, const std::vector<std::string>& args,
+                                const ToolStreams& streams = ToolStreams());
 
 enum class ToolStream { inherit, null_device, pipe };
 

@@ -70,19 +70,23 @@ int main(int argc, char** argv) {
 
     start = Clock::now();
     std::string ignored;
-    if (!curl_fetch(value(package, "link"), &download, ignored)) return fail("download");
+    int download_fd = create_fresh_file(download, 0600);
+    if (download_fd < 0 || !curl_fetch(value(package, "link"), download_fd, ignored))
+        return fail("download");
     double download_s = seconds_since(start);
 
     start = Clock::now();
-    ToolResult shasum = run_tool_capture("/usr/bin/shasum", {"-a", "256", download});
+    ToolStreams input;
+    input.input_fd = lseek(download_fd, 0, SEEK_SET) == 0 ? download_fd : -1;
+    ToolResult shasum = run_tool_capture("/usr/bin/shasum", {"-a", "256", "-"}, input);
     double checksum_s = seconds_since(start);
     if (shasum.out.compare(0, 64, value(package, "checksum")) != 0) return fail("checksum");
 
     start = Clock::now();
     std::string signature;
     std::string reason;
-    if (!curl_fetch(value(package, "signature_link"), nullptr, signature) ||
-        !verify_signature_with_openssl(steps_app, download, signature,
+    if (!curl_fetch(value(package, "signature_link"), -1, signature) ||
+        !verify_signature_with_openssl(steps_app, download_fd, signature,
                                        static_cast<uint64_t>(time(nullptr)), reason))
         return fail("signature");
     double signature_s = seconds_since(start);
@@ -90,8 +94,9 @@ int main(int argc, char** argv) {
     start = Clock::now();
     std::string staged = join_path(steps_app, "Java.new");
     make_folders(staged);
-    if (!tool_succeeded(run_tool_capture("/usr/bin/tar",
-                                         {"-xzf", download, "-C", staged, "--strip-components=1"})))
+    input.input_fd = lseek(download_fd, 0, SEEK_SET) == 0 ? download_fd : -1;
+    if (!tool_succeeded(run_tool_capture(
+            "/usr/bin/tar", {"-xzf", "-", "-C", staged, "--strip-components=1"}, input)))
         return fail("unpacking");
     double unpack_s = seconds_since(start);
 
@@ -100,7 +105,8 @@ int main(int argc, char** argv) {
     double test_run_s = seconds_since(start);
 
     struct stat st;
-    stat(download.c_str(), &st);
+    fstat(download_fd, &st);
+    close(download_fd);
     printf("archive: %.1f MB\n", static_cast<double>(st.st_size) / 1e6);
     printf("steps (s): queries %.3f  download %.3f  checksum %.3f  signature %.3f  "
            "unpacking %.3f  test run %.3f\n",

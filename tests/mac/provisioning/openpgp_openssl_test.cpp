@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <fcntl.h>
 
 namespace {
 
@@ -53,8 +54,10 @@ class Signatures : public ::testing::Test {
     // The reason, or "good".
     std::string verify(const std::string& signature) {
         std::string reason;
-        bool good = verify_signature_with_openssl(tree_.root, archive_, signature,
+        int fd = open(archive_.c_str(), O_RDONLY | O_CLOEXEC);
+        bool good = verify_signature_with_openssl(tree_.root, fd, signature,
                                                   static_cast<uint64_t>(time(nullptr)), reason);
+        if (fd >= 0) close(fd);
         EXPECT_FALSE(path_exists(tree_.path("Java.verify.pem")));
         EXPECT_FALSE(path_exists(tree_.path("Java.verify.sig")));
         return good ? "good" : reason;
@@ -128,15 +131,52 @@ TEST_F(Signatures, FilesThatCannotBeWritten) {
     std::string signature = sign("trusted");
     tree_.folder("Java.verify.sig/inside");
     std::string reason;
-    EXPECT_FALSE(verify_signature_with_openssl(tree_.root, archive_, signature,
+    int fd = open(archive_.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_FALSE(verify_signature_with_openssl(tree_.root, fd, signature,
                                                static_cast<uint64_t>(time(nullptr)), reason));
     EXPECT_EQ(reason, "its files could not be written");
     EXPECT_FALSE(path_exists(tree_.path("Java.verify.pem")));
     EXPECT_TRUE(path_exists(tree_.path("Java.verify.sig/inside")));
 
-    EXPECT_FALSE(verify_signature_with_openssl(tree_.path("missing"), archive_, signature,
+    EXPECT_FALSE(verify_signature_with_openssl(tree_.path("missing"), fd, signature,
                                                static_cast<uint64_t>(time(nullptr)), reason));
     EXPECT_EQ(reason, "its files could not be written");
+    close(fd);
+}
+
+// Links planted at the two names lead no write elsewhere: they are removed,
+// and their targets keep their bytes.
+TEST_F(Signatures, PlantedLinksAreNotFollowed) {
+    std::string signature = sign("trusted");
+    std::string pem_target = tree_.file("elsewhere/pem", "someone's file\n");
+    std::string sig_target = tree_.file("elsewhere/sig", "another file\n");
+    tree_.link("Java.verify.pem", pem_target);
+    tree_.link("Java.verify.sig", sig_target);
+    EXPECT_EQ(verify(signature), "good");
+    std::string bytes;
+    ASSERT_TRUE(read_whole_file(pem_target, bytes));
+    EXPECT_EQ(bytes, "someone's file\n");
+    ASSERT_TRUE(read_whole_file(sig_target, bytes));
+    EXPECT_EQ(bytes, "another file\n");
+}
+
+// The archive is read from the start of the descriptor, wherever it stands,
+// and the bytes fed are the descriptor's even when the name leads elsewhere.
+TEST_F(Signatures, ReadsTheDescriptorItIsGiven) {
+    std::string signature = sign("trusted");
+    int fd = open(archive_.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(lseek(fd, 0, SEEK_END), 300011);
+    tree_.file("other", "not the archive");
+    ASSERT_EQ(rename(tree_.path("other").c_str(), archive_.c_str()), 0);
+    std::string reason;
+    EXPECT_TRUE(verify_signature_with_openssl(tree_.root, fd, signature,
+                                              static_cast<uint64_t>(time(nullptr)), reason))
+        << reason;
+    close(fd);
+    EXPECT_FALSE(verify_signature_with_openssl(tree_.root, -1, signature,
+                                               static_cast<uint64_t>(time(nullptr)), reason));
+    EXPECT_EQ(reason, kMismatch);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 //
 // fetch exits with 0 on success and 1 on failure.
 #include "mac/curl.h"
+#include "mac/file_writes.h"
 #include "mac/install.h"
 #include "mac/proxy.h"
 #include "mac/tool_runner.h"
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -36,8 +38,11 @@ bool no_script(const std::string&, const std::string&, ProxyList&) {
 
 int fetch(const ProxyProvider& provider, int argc, char** argv) {
     std::string out;
-    std::string path = argc == 2 ? argv[1] : "";
-    if (!curl_fetch(provider, argv[0], argc == 2 ? &path : nullptr, out)) return 1;
+    int fd = argc == 2 ? create_fresh_file(argv[1], 0666) : -1;
+    if (argc == 2 && fd < 0) return 1;
+    bool fetched = curl_fetch(provider, argv[0], fd, out);
+    if (fd >= 0) close(fd);
+    if (!fetched) return 1;
     fwrite(out.data(), 1, out.size(), stdout);
     return 0;
 }

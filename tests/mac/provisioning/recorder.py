@@ -4,6 +4,10 @@
 # JSON object a line), then runs the real tool kept beside it in real/.
 # tar stalls after unpacking when $MAC_DOUBLES/tar.stall exists, so that a
 # test can kill the launcher in the middle of an installation.
+# $MAC_DOUBLES/<name>.before plays another process of the user once, just
+# before the real tool starts: {"when": <an argument ends with this>,
+# "do": [["link", target, path] | ["move", source, path], ...]}; each entry
+# takes the place of path at once (a rename), as an attacker would do it.
 import json
 import os
 import subprocess
@@ -19,6 +23,17 @@ if folder:
               "present": sorted(n for n in os.listdir(app) if n.startswith("Java"))}
     with open(os.path.join(folder, name + ".record"), "a") as out:
         out.write(json.dumps(record) + "\n")
+    hook = os.path.join(folder, name + ".before")
+    if os.path.exists(hook):
+        with open(hook) as f:
+            plan = json.load(f)
+        if any(a.endswith(plan["when"]) for a in sys.argv[1:]):
+            os.unlink(hook)
+            for action, source, path in plan["do"]:
+                if action == "link":
+                    os.symlink(source, path + ".planted")
+                    source = path + ".planted"
+                os.rename(source, path)
     if name == "tar" and os.path.exists(os.path.join(folder, "tar.stall")):
         code = subprocess.run([real] + sys.argv[1:]).returncode
         open(os.path.join(folder, "tar.stalled"), "w").close()

@@ -1,6 +1,8 @@
 """curl as the provisioning runs it: which URLs start it at all, its exact
-argument vectors, and a proxy of the network settings really used."""
+argument vectors, what they keep curl from doing, and a proxy of the network
+settings really used."""
 import os
+import shutil
 import tempfile
 import unittest
 
@@ -40,10 +42,68 @@ class CurlRuns(unittest.TestCase):
         # A proxy variable is left to curl: no --proxy from the launcher.
         r = probe(self.app, "fetch", url, env={"https_proxy": "http://127.0.0.1:9"})
         self.assertEqual(r.returncode, 0)
-        base = ["-fsSL", "--retry", "3"]
+        # Into a file, the answer goes to curl's standard output.
+        base = ["-q", "-g", "-fsSL", "--retry", "3", "--max-redirs", "0"]
+        memory = base + ["--max-filesize", "4194303"]
         self.assertEqual([c["args"] for c in records(self.app, "curl")],
-                         [base + [url], base + ["-o", out, localhost],
-                          base + [self.double.file_url("gone")], base + [url]])
+                         [memory + [url], base + [localhost],
+                          memory + [self.double.file_url("gone")], memory + [url]])
+
+    def test_user_info_is_refused_before_curl_runs(self):
+        # curl would connect to the host after the '@'.
+        other = AdoptiumDouble(host="127.0.0.2").start()
+        self.addCleanup(other.stop)
+        other.add_file("a.txt", data=b"from elsewhere\n")
+        elsewhere = f"127.0.0.2:{other.port}/files/a.txt"
+        for url in (f"http://localhost:@{elsewhere}", f"http://127.0.0.1:x@{elsewhere}",
+                    f"http://localhost@{elsewhere}",
+                    f"http://u:p@localhost:{self.double.port}/files/a.txt"):
+            with self.subTest(url=url):
+                r = probe(self.app, "fetch", url)
+                self.assertEqual((r.returncode, r.stdout), (1, b""))
+        self.assertEqual(records(self.app, "curl"), [])
+        self.assertEqual(other.requests, [])
+        self.assertEqual(self.double.requests, [])
+
+    def test_what_the_arguments_keep_curl_from(self):
+        other = AdoptiumDouble(host="127.0.0.2").start()
+        self.addCleanup(other.stop)
+        other.add_file("a.txt", data=b"from elsewhere\n")
+        with self.subTest("a redirect from the loopback host is not followed"):
+            self.double.fail("/files/moved.txt", "redirect", location=other.file_url("a.txt"))
+            r = probe(self.app, "fetch", self.double.file_url("moved.txt"))
+            self.assertEqual((r.returncode, r.stdout), (1, b""))
+            self.assertEqual(other.requests, [])
+            # Nor back to the same host: no redirect is followed at all.
+            moved = self.double.file_url("moved.txt")
+            back = self.double.file_url("a.txt")
+            self.double.fail("/files/moved.txt", "redirect", location=back)
+            self.assertEqual(probe(self.app, "fetch", moved).returncode, 1)
+            self.assertEqual(self.double.requests_for("/files/a.txt"), [])
+
+        with self.subTest("a .curlrc is not read"):
+            home = tempfile.mkdtemp(prefix="curl_home_")
+            self.addCleanup(shutil.rmtree, home, True)
+            with open(os.path.join(home, ".curlrc"), "w") as f:
+                f.write('header = "X-From-Curlrc: read"\n')
+            r = probe(self.app, "fetch", self.double.file_url("a.txt"),
+                      env={"CURL_HOME": home, "HOME": home})
+            self.assertEqual(r.stdout, b"answer\n")
+            self.assertNotIn("X-From-Curlrc", self.double.requests[-1]["headers"])
+
+        with self.subTest("braces are no pattern: one request for the path as written"):
+            self.double.add_file("b.txt", data=b"banswer\n")
+            self.double.requests.clear()
+            probe(self.app, "fetch", self.double.file_url("{a,b}.txt"))
+            self.assertEqual([q["path"] for q in self.double.requests], ["/files/{a,b}.txt"])
+
+        with self.subTest("answers into memory end at the Windows client's cap; files do not"):
+            self.double.fail("/files/big", "big", nbytes=4194304)
+            self.assertEqual(probe(self.app, "fetch", self.double.file_url("big")).returncode, 1)
+            out = self.app.path("Java.download")
+            r = probe(self.app, "fetch", self.double.file_url("big"), out)
+            self.assertEqual(r.returncode, 0)
+            self.assertEqual(os.path.getsize(out), 4194304)
 
     def test_proxy_of_the_settings_is_used(self):
         # Nothing listens at the target: only the proxy can answer.
@@ -54,7 +114,7 @@ class CurlRuns(unittest.TestCase):
         with open(out, "rb") as f:
             self.assertEqual(f.read(), b"answer\n")
         self.assertEqual(records(self.app, "curl")[0]["args"],
-                         ["-fsSL", "--retry", "3", "-o", out, "--proxy",
+                         ["-q", "-g", "-fsSL", "--retry", "3", "--max-redirs", "0", "--proxy",
                           f"http://127.0.0.1:{self.double.port}", target])
         self.assertEqual(probe(self.app, "fetch", target).returncode, 1)
 

@@ -82,20 +82,23 @@ class Installation(unittest.TestCase):
         self.assertEqual(leftovers(self.app), ["Java"])
 
         # curl's exact vectors; Java appears only through the final rename.
+        # The archive goes to curl's standard output, which is Java.download
+        # as the launcher made it; tar reads it from its standard input.
         api = self.adoptium.api
-        base = ["-fsSL", "--retry", "3"]
+        base = ["-q", "-g", "-fsSL", "--retry", "3", "--max-redirs", "0"]
+        memory = base + ["--max-filesize", "4194303"]
         self.assertEqual([c["args"] for c in records(self.app, "curl")], [
-            base + [api + "info/available_releases"],
-            base + [api + "assets/latest/25/hotspot?architecture=x64&image_type=jre&os=linux"
-                    "&vendor=eclipse"],
-            base + ["-o", self.app.path("Java.download"), self.adoptium.double.file_url(name)],
-            base + [self.adoptium.double.file_url(name + ".sig")],
+            memory + [api + "info/available_releases"],
+            memory + [api + "assets/latest/25/hotspot?architecture=x64&image_type=jre&os=linux"
+                      "&vendor=eclipse"],
+            base + [self.adoptium.double.file_url(name)],
+            memory + [self.adoptium.double.file_url(name + ".sig")],
         ])
         self.assertEqual([c["present"] for c in records(self.app, "curl")],
-                         [[], [], [], ["Java.download"]])
+                         [[], [], ["Java.download"], ["Java.download"]])
         [tar] = records(self.app, "tar")
-        self.assertEqual(tar["args"], ["-xzf", self.app.path("Java.download"), "-C",
-                                       self.app.path("Java.new"), "--strip-components=1"])
+        self.assertEqual(tar["args"], ["-xzf", "-", "-C", self.app.path("Java.new"),
+                                       "--strip-components=1"])
         self.assertEqual(tar["present"], ["Java.download", "Java.new"])
         self.assertEqual(records(self.app, "java"),
                          [[self.app.path("Java.new", "bin", "java"), "Java.new"]])

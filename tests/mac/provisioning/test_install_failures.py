@@ -232,9 +232,11 @@ class Failures(unittest.TestCase):
         env = {"CURL_CA_BUNDLE": ca}
         app = self.install(double, env=env)
         self.assertEqual(leftovers(app), ["Java"])
-        https = ["-fsSL", "--retry", "3", "--proto", "=https", "--proto-redir", "=https"]
-        self.assertEqual([c["args"] for c in records(app, "curl")][2],
-                         https + ["-o", app.path("Java.download"), double.file_url(NAME)])
+        https = ["-q", "-g", "-fsSL", "--retry", "3", "--proto", "=https", "--proto-redir",
+                 "=https"]
+        self.assertEqual([c["args"] for c in records(app, "curl")][2:],
+                         [https + [double.file_url(NAME)],
+                          https + ["--max-filesize", "4194303", double.file_url(NAME + ".sig")]])
 
         plain = self.serve()
         double.fail("/files/" + NAME, "redirect", location=plain.file_url(NAME))

@@ -30,6 +30,39 @@ TEST(ToolRunner, ArgumentsArePassedAsIsAndInputIsEmpty) {
     EXPECT_EQ(r.out, "[a b][$HOME;x][]");
 }
 
+// An open file in place of a standard stream: read from where the descriptor
+// stands, written where it stands; the other streams keep the mode's own.
+TEST(ToolRunner, OpenFilesAsStandardStreams) {
+    TempTree tree;
+    std::string input_path = tree.file("in", "head of the file|rest of it");
+    int input = open(input_path.c_str(), O_RDONLY | O_CLOEXEC);
+    int output = open(tree.path("out").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(input, 0);
+    ASSERT_GE(output, 0);
+    ASSERT_EQ(lseek(input, 17, SEEK_SET), 17);
+    ToolStreams streams;
+    streams.input_fd = input;
+    streams.output_fd = output;
+    ToolResult r = run_tool_capture("/bin/sh", {"-c", "cat; echo to-err >&2"}, streams);
+    EXPECT_TRUE(tool_succeeded(r));
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "to-err\n");
+    std::string written;
+    ASSERT_TRUE(read_whole_file(tree.path("out"), written));
+    EXPECT_EQ(written, "rest of it");
+
+    ASSERT_EQ(lseek(input, 0, SEEK_SET), 0);
+    ToolStreams only_input;
+    only_input.input_fd = input;
+    std::string copy = tree.path("copy");
+    EXPECT_TRUE(
+        tool_succeeded(run_tool_passthrough("/bin/sh", {"-c", "cat > \"$0\"", copy}, only_input)));
+    ASSERT_TRUE(read_whole_file(copy, written));
+    EXPECT_EQ(written, "head of the file|rest of it");
+    close(input);
+    close(output);
+}
+
 TEST(ToolRunner, MissingProgramAndSignals) {
     ToolResult missing = run_tool_capture("/nonexistent/tool", {});
     EXPECT_FALSE(missing.started);
