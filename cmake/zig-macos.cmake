@@ -1,7 +1,9 @@
 # Cross build of the macOS launcher for Apple Silicon (arm64, macOS 11 or
 # later) with Zig 0.11, which scripts/deps.sh installs into build/tools. Zig
-# carries the libc headers and libSystem's text stub of the macOS SDK and
-# links libc++ in; the frameworks come from the text stubs of mac/sdk_stubs.
+# carries the libc headers and libSystem's text stub of the macOS SDK; the
+# frameworks come from the text stubs of mac/sdk_stubs. Zig builds libc++ from
+# the sources that match its headers and links it in, so the program needs no
+# C++ library of the system and imports only C symbols from libSystem.
 set(CMAKE_SYSTEM_NAME Darwin)
 set(CMAKE_SYSTEM_PROCESSOR arm64)
 get_filename_component(ZIG_MACOS_TOOLS ${CMAKE_CURRENT_LIST_DIR}/zig-macos ABSOLUTE)
