@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs the Debian packages of scripts/packages.txt that are missing, and
-# the Zig toolchain of the macOS build into build/tools (see zig_install).
+# the Zig toolchain of the macOS build into build/tools (scripts/zig_install.sh).
 set -eu
 here=$(dirname "$0")
 missing=""
