@@ -24,6 +24,11 @@ bool platform_physical_memory(uint64_t& nbytes_out);
 // Whether the quarantine attribute exists on path (symbolic links followed).
 bool platform_has_quarantine(const std::string& path);
 
+// The lower case of a code point beyond ASCII, by the system's UTF-8
+// character table (the process itself stays in the C locale); the code point
+// itself when the system has no such table.
+uint32_t platform_lowercase(uint32_t code_point);
+
 // The original location of a translocated bundle; false when the system
 // cannot name one.
 bool platform_untranslocated_path(const std::string& bundle_path, std::string& original_out);

@@ -4,6 +4,7 @@
 //   executable     _NSGetExecutablePath
 //   memory         sysctlbyname("hw.memsize")
 //   quarantine     getxattr("com.apple.quarantine")
+//   lower case     towlower_l in a UTF-8 locale (xlocale.h declares it on macOS)
 //   translocation  SecTranslocateCreateOriginalPathForURL, loaded at run time
 //   proxies        CFNetworkCopySystemProxySettings, CFNetworkCopyProxiesForURL,
 //                  CFNetworkCopyProxiesForAutoConfigurationScript
@@ -15,10 +16,10 @@
 #include <dlfcn.h>
 #include <mach-o/dyld.h>
 #include <sys/sysctl.h>
-#include <sys/xattr.h>
+#include <wctype.h>
+#include <xlocale.h>
 
-#include <CFNetwork/CFNetwork.h>
-#include <CoreFoundation/CoreFoundation.h>
+#include "mac/platform_darwin_sdk.h"
 
 const char* const platform_jli_library = "lib/libjli.dylib";
 const bool platform_has_start_on_first_thread = true;
@@ -52,6 +53,18 @@ bool platform_physical_memory(uint64_t& nbytes_out) {
 
 bool platform_has_quarantine(const std::string& path) {
     return getxattr(path.c_str(), "com.apple.quarantine", nullptr, 0, 0, 0) >= 0;
+}
+
+uint32_t platform_lowercase(uint32_t code_point) {
+    static locale_t utf8 = [] {
+        for (const char* name : {"UTF-8", "en_US.UTF-8"}) {
+            locale_t loc = newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(0));
+            if (loc) return loc;
+        }
+        return static_cast<locale_t>(0);
+    }();
+    if (!utf8) return code_point;
+    return static_cast<uint32_t>(towlower_l(static_cast<wint_t>(code_point), utf8));
 }
 
 bool platform_untranslocated_path(const std::string& bundle_path, std::string& original_out) {

@@ -5,6 +5,7 @@
 //   executable     /proc/self/exe
 //   memory         sysconf
 //   quarantine     the user.com.apple.quarantine attribute (settable with setfattr)
+//   lower case     towlower_l in a UTF-8 locale
 //   translocation  none: Linux never names an original path
 //   proxies        none: no system proxy settings, no setup scripts run
 //   own Java       Adoptium's JRE for Linux on x64
@@ -12,8 +13,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <locale.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <wctype.h>
 
 namespace {
 std::vector<std::string> saved_arguments;
@@ -52,6 +55,18 @@ bool platform_physical_memory(uint64_t& nbytes_out) {
 
 bool platform_has_quarantine(const std::string& path) {
     return getxattr(path.c_str(), "user.com.apple.quarantine", nullptr, 0) >= 0;
+}
+
+uint32_t platform_lowercase(uint32_t code_point) {
+    static locale_t utf8 = [] {
+        for (const char* name : {"C.UTF-8", "en_US.UTF-8"}) {
+            locale_t loc = newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(0));
+            if (loc) return loc;
+        }
+        return static_cast<locale_t>(0);
+    }();
+    if (!utf8) return code_point;
+    return static_cast<uint32_t>(towlower_l(static_cast<wint_t>(code_point), utf8));
 }
 
 bool platform_untranslocated_path(const std::string&, std::string&) {

@@ -1,16 +1,9 @@
 #include "mac/text.h"
 
 #include "common/utf8_scan.h"
+#include "mac/platform.h"
 
-#include <clocale>
 #include <cstring>
-#include <cwctype>
-#include <locale.h>
-#include <wctype.h>
-#ifdef __APPLE__
-// newlocale and towlower_l are declared here on macOS.
-#include <xlocale.h>
-#endif
 
 std::string format_message(const char* template_text, std::initializer_list<std::string> slots) {
     std::string out;
@@ -93,26 +86,10 @@ std::string trim_unicode_space(const std::string& text) {
     return begin < end ? text.substr(begin, end - begin) : std::string();
 }
 
-namespace {
-// The process stays in the C locale; lower-casing beyond ASCII needs a UTF-8
-// character table, which each system names differently.
-locale_t utf8_ctype() {
-    static locale_t loc = [] {
-        for (const char* name : {"C.UTF-8", "en_US.UTF-8", "UTF-8"}) {
-            locale_t l = newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(0));
-            if (l) return l;
-        }
-        return static_cast<locale_t>(0);
-    }();
-    return loc;
-}
-} // namespace
-
 std::string lowercase_text(const std::string& text) {
     std::string out;
     size_t pos = 0;
     uint32_t cp;
-    locale_t loc = utf8_ctype();
     while (pos < text.size()) {
         size_t start = pos;
         if (!next_code_point(text, pos, cp)) {
@@ -121,8 +98,8 @@ std::string lowercase_text(const std::string& text) {
         }
         if (cp < 0x80)
             cp = (cp >= 'A' && cp <= 'Z') ? cp + 32 : cp;
-        else if (loc)
-            cp = static_cast<uint32_t>(towlower_l(static_cast<wint_t>(cp), loc));
+        else
+            cp = platform_lowercase(cp);
         append_utf8(out, cp);
     }
     return out;

@@ -108,7 +108,9 @@ class BuiltFiles(unittest.TestCase):
         dist = os.path.join(SOURCE, "dist")
         with open(os.path.join(dist, "SHA256SUMS")) as f:
             sums = dict(reversed(line.split()) for line in f if line.strip())
-        self.assertEqual(set(PROGRAMS), set(sums))
+        # The macOS build adds its program to the same list once it has run.
+        self.assertLessEqual(set(PROGRAMS), set(sums))
+        self.assertLessEqual(set(sums), set(PROGRAMS) | {"mac_launcher"})
         for name in PROGRAMS:
             with open(os.path.join(dist, name), "rb") as f:
                 delivered = f.read()
