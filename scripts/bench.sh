@@ -49,8 +49,7 @@ echo "Machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg). A shared m
     "every figure noisy; compare the figures of one run with each other."
 
 keep='inflate_raw |unpack |unpacked tree|peak memory'
-figure "inflate and unpack (host build)" build/host/tests/bench/bench_inflate \
-    --benchmark_color=false
+figure "inflate and unpack (host build)" build/host/tests/bench/bench_inflate
 
 keep='^straight|^through|^pipe|rate /'
 figure "output pump (Windows build under Wine)" python3 tests/win/bench_output_pump.py 256 3
