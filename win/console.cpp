@@ -6,6 +6,7 @@
 #include <wchar.h>
 
 #include "win/text.h"
+#include "win/network_errors.h"
 
 HANDLE result_file = INVALID_HANDLE_VALUE;
 
@@ -26,6 +27,19 @@ void write_utf8(HANDLE handle, const wchar_t* text, int length) {
     if (count <= 0) return;
     DWORD written = 0;
     WriteFile(handle, bytes, (DWORD)count, &written, nullptr);
+}
+
+// FormatMessageW from one table into `text`, without trailing CR, LF and blanks;
+// the length left.
+DWORD format_error(DWORD source, HMODULE module, DWORD code, wchar_t* text) {
+    DWORD length = FormatMessageW(source | FORMAT_MESSAGE_IGNORE_INSERTS, module, code, 0, text,
+                                  ERROR_TEXT_CAPACITY, nullptr);
+    if (length >= ERROR_TEXT_CAPACITY) length = ERROR_TEXT_CAPACITY - 1;
+    while (length > 0 &&
+           (text[length - 1] == L'\r' || text[length - 1] == L'\n' || text[length - 1] == L' '))
+        length--;
+    text[length] = 0;
+    return length;
 }
 
 } // namespace
@@ -57,14 +71,14 @@ void console_print(const wchar_t* format, ...) {
 
 const wchar_t* system_error_text(DWORD code) {
     static wchar_t text[ERROR_TEXT_CAPACITY];
-    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  nullptr, code, 0, text, ERROR_TEXT_CAPACITY, nullptr);
-    if (length >= ERROR_TEXT_CAPACITY) length = ERROR_TEXT_CAPACITY - 1;
-    while (length > 0 &&
-           (text[length - 1] == L'\r' || text[length - 1] == L'\n' || text[length - 1] == L' '))
-        length--;
-    text[length] = 0;
-    if (length == 0) copy_text(text, ERROR_TEXT_CAPACITY, L"unknown error");
+    if (format_error(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, code, text) > 0) return text;
+    // WinHTTP's codes are in winhttp.dll's own table, not the system's. Only a
+    // module already loaded is asked: a WinHTTP code comes from a loaded
+    // winhttp.dll, and nothing is loaded from a folder someone else may write.
+    HMODULE winhttp = GetModuleHandleW(L"winhttp.dll");
+    if (winhttp && format_error(FORMAT_MESSAGE_FROM_HMODULE, winhttp, code, text) > 0) return text;
+    const wchar_t* known = network_error_text(code);
+    copy_text(text, ERROR_TEXT_CAPACITY, known ? known : L"unknown error");
     return text;
 }
 

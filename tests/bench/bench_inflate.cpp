@@ -320,6 +320,8 @@ int measure_unpack_main(const char* archive_path, const char* target) {
 // ---- report -----------------------------------------------------------------
 
 struct Collector : benchmark::ConsoleReporter {
+    // A reporter of one's own is not told --benchmark_color; colour only a terminal.
+    Collector() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
     std::map<std::string, double> rate; // bytes per second by benchmark name
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {

@@ -146,10 +146,11 @@ class ApplicationProvisioning(InstallCase):
         api = "http://127.0.0.1:%d/v3/" % closed_port()
         self.write_policy("api=%s\n" % api)
         self.double_click()
+        # The box names the cause, as the user needs it.
         self.expect_first_box(
             re.escape("Adoptium could not be asked for Temurin's newest release (%sinfo/"
-                      "available_releases: " % api) + r".+" +
-            re.escape("). Is %s reachable from this computer?" % api),
+                      "available_releases: The connection to the server failed.). Is %s "
+                      "reachable from this computer?" % (api, api)),
             "box_no_java_api_unreachable")
 
     def test_asking_stage_then_the_first_box(self):

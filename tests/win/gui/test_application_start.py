@@ -129,6 +129,9 @@ class ApplicationStart(LauncherCase):
         found = re.fullmatch(r"Could not start Java: (.+)\n\n(.*)\n\nInstall Java 25 or later, "
                              r"or put it in the Java folder next to this program\.", text)
         self.assertIsNotNone(found, text)
+        # The cause in Wine's wording or Windows'.
+        self.assertRegex(found.group(1), r"^(File not found|The system cannot find the file "
+                                         r"specified)\.$")
         self.assertEqual(found.group(2), command)
         self.assertIsNone(self.launcher.poll())  # the box waits for the user
         self.press_ok(APPLICATION_BOX)

@@ -80,17 +80,14 @@ class Download(unittest.TestCase):
              "%s has the SHA-256 %s, Adoptium names %s: not used" % (NAME, self.checksum, other)),
             ("404", missing, None, "%s could not be downloaded: HTTP 404 for %s" % (NAME, missing)),
             ("body cut off", cut, None,
-             re.compile(re.escape("%s could not be downloaded: the download of %s broke off: "
-                                  % (NAME, cut)) + ".+")),
+             "%s could not be downloaded: the download of %s broke off: The connection with the "
+             "server has been reset or terminated." % (NAME, cut)),
         ]
         for label, link, checksum, failure in cases:
             with self.subTest(case=label):
                 result = self.download(link, checksum)
                 self.assertEqual(result["ok"], "0", result)
-                if isinstance(failure, str):
-                    self.assertEqual(result["failure"], failure)
-                else:
-                    self.assertRegex(result["failure"], failure)
+                self.assertEqual(result["failure"], failure)
                 self.assertEqual(result["archive_nbytes"], "0")
                 self.assertFalse(os.path.exists(self.download_file))
                 self.assertEqual(self.log_lines()[-1], result["failure"])

@@ -4,6 +4,7 @@ receive timeout, file mode with its hash, and real HTTPS with a test CA."""
 
 import hashlib
 import os
+import re
 import socket
 import sys
 import tempfile
@@ -137,16 +138,18 @@ class PlainHttp(unittest.TestCase):
     def test_transfer_breaks(self):
         d = self.double
         cases = [
-            ("body cut off", d.file_url("cut.zip"), ()),
-            ("stall past the receive timeout", d.file_url("stall.zip"), ("2000",)),
+            ("body cut off", d.file_url("cut.zip"), (),
+             re.escape("The connection with the server has been reset or terminated.")),
+            # Wine's WinHTTP gives the socket's WSAETIMEDOUT, Windows' its own timeout.
+            ("stall past the receive timeout", d.file_url("stall.zip"), ("2000",),
+             "(The request has|Connection) timed out\\."),
         ]
-        for label, url, extra in cases:
+        for label, url, extra, cause in cases:
             with self.subTest(case=label):
                 result = self.get(url, *extra)
                 self.assertEqual(result["ok"], "0", result)
-                prefix = "the download of %s broke off: " % url
-                self.assertTrue(result["error"].startswith(prefix), result["error"])
-                self.assertGreater(len(result["error"]), len(prefix))
+                self.assertRegex(result["error"],
+                                 "^" + re.escape("the download of %s broke off: " % url) + cause + "$")
                 self.assertEqual(result["expected"], str(len(self.archive)))
                 self.assertLess(int(result["received"]), len(self.archive))
 
@@ -159,8 +162,7 @@ class PlainHttp(unittest.TestCase):
         url = "http://127.0.0.1:%d/v3/" % free_port_closed()
         result = self.get(url)
         self.assertEqual(result["ok"], "0")
-        self.assertTrue(result["error"].startswith(url + ": "), result["error"])
-        self.assertGreater(len(result["error"]), len(url) + 2)
+        self.assertEqual(result["error"], url + ": The connection to the server failed.")
 
     def test_to_memory(self):
         d = self.double

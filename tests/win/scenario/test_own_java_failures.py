@@ -89,8 +89,8 @@ class Failures(InstallCase):
         api = "http://127.0.0.1:%d/v3" % closed_port()  # the slash is added
         self.write_policy("api=%s\n" % api)
         self.check(re.escape("Adoptium could not be asked for Temurin's newest release (%s/info/"
-                             "available_releases: " % api) + r".+" +
-                   re.escape("). Is %s/ reachable from this computer?" % api))
+                             "available_releases: The connection to the server failed.). Is %s/ "
+                             "reachable from this computer?" % (api, api)))
 
     def test_assets_question_fails(self):
         assets = "%sassets/latest/25/hotspot%s" % (self.api(), ASSETS_QUERY)
@@ -144,7 +144,9 @@ class Failures(InstallCase):
         url = self.double.file_url(ARCHIVE)
         for mode, params, error in [
             ("status", {"code": 404}, re.escape("HTTP 404 for " + url)),
-            ("cut", {"keep": 5000}, re.escape("the download of %s broke off: " % url) + ".+"),
+            ("cut", {"keep": 5000},
+             re.escape("the download of %s broke off: The connection with the server has been "
+                       "reset or terminated." % url)),
         ]:
             with self.subTest(mode=mode):
                 self.serve()

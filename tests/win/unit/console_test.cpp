@@ -127,6 +127,53 @@ TEST(SystemErrorText, HasNoTrailingBlanks) {
 
 TEST(SystemErrorText, UnknownCodes) {
     EXPECT_STREQ(L"unknown error", system_error_text(0x20001234)); // customer bit: no system text
+    EXPECT_STREQ(L"unknown error", system_error_text(12001));      // WinHTTP's, but obsolete
+}
+
+// No message table under Wine knows WinHTTP's codes or Winsock's; each one a
+// download can meet still names its cause.
+TEST(SystemErrorText, NetworkErrorsNameTheirCause) {
+    struct Case {
+        DWORD code;
+        const wchar_t* cause;
+    } cases[] = {
+        {12002, L"timed out"},
+        {12004, L"internal error"},
+        {12005, L"URL is not valid"},
+        {12006, L"scheme other than"},
+        {12007, L"name cannot be resolved"},
+        {12015, L"login attempt failed"},
+        {12017, L"canceled"},
+        {12029, L"connection to the server failed"},
+        {12030, L"reset or terminated"},
+        {12037, L"validity period"},
+        {12038, L"does not match the server name"},
+        {12044, L"client authentication"},
+        {12045, L"root certificate that is not trusted"},
+        {12057, L"revocation server was offline"},
+        {12150, L"header cannot be located"},
+        {12152, L"response cannot be parsed"},
+        {12156, L"redirection failed"},
+        {12157, L"secure channel"},
+        {12167, L"auto-configuration file cannot be downloaded"},
+        {12169, L"certificate is invalid"},
+        {12170, L"revoked"},
+        {12175, L"errors were found in the certificate"},
+        {12179, L"not valid for the requested usage"},
+        {12181, L"more headers"},
+        {12182, L"size limit"},
+        {12183, L"chunked encoding"},
+        {12184, L"internal WinHTTP size limit"},
+        {10054, L"reset"},
+        {10060, L"timed out"},
+        {10061, L"refused"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        std::wstring text = system_error_text(c.code);
+        EXPECT_NE(std::wstring::npos, text.find(c.cause)) << to_utf8(text);
+        EXPECT_EQ(L'.', text.back()) << to_utf8(text);
+    }
 }
 
 class ConsolePrintTest : public ::testing::Test {
