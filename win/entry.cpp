@@ -9,6 +9,7 @@
 #include "win/account.h"
 #include "win/application_start.h"
 #include "win/console.h"
+#include "win/elevation.h"
 #include "win/profile.h"
 #include "win/service_commands.h"
 #include "win/service_runtime.h"
@@ -93,17 +94,6 @@ const Command* find_command(const wchar_t* word) {
         if (_wcsicmp(command.word, word) == 0) return &command;
     }
     return nullptr;
-}
-
-// An unanswerable question counts as not elevated: the relaunch then asks.
-bool token_is_elevated() {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
-    TOKEN_ELEVATION elevation = {};
-    DWORD size = 0;
-    BOOL answered = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size);
-    CloseHandle(token);
-    return answered && elevation.TokenIsElevated;
 }
 
 int dispatch_commands(int count, wchar_t** words) {
