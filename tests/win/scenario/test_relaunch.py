@@ -94,7 +94,7 @@ class Relaunch(LauncherCase):
         self.write_settings("service_name=MvtUnelevated\n", "service_launcher_unelevated.exe")
         result = self.launch("stop", program="service_launcher_unelevated.exe")
         self.assertEqual((1, ["Administrator rights could not be obtained."]),
-                         (result.code, result.lines))
+                         (result.code, result.lines), result)
         with open(os.path.join(self.folder, "elevation_questions.txt")) as f:
             self.assertEqual(2, len(f.read().splitlines()))  # the caller and one relaunched copy
         self.assertEqual(self.temp_files_before, self.temp_files())
@@ -110,7 +110,7 @@ class Relaunch(LauncherCase):
                 result = self.relaunch("double.exe", "status", "v" + "\\" * backslashes)
                 self.assertEqual((1, ["Can't run as administrator: the command line would be "
                                       "longer than 32767 characters"]),
-                                 (result.code, result.lines))
+                                 (result.code, result.lines), result)
                 self.assertFalse(os.path.exists(os.path.join(self.folder, "java_double.argv")))
                 self.assertEqual(self.temp_files_before, self.temp_files())
 
