@@ -10,7 +10,8 @@
 
 namespace {
 
-constexpr size_t JAVA_VERSION_CAPACITY = 64; // 63 bytes of the release file's value
+constexpr size_t JAVA_VERSION_CAPACITY = 64;  // 63 bytes of the release file's value
+constexpr DWORD SEARCH_PATH_CAPACITY = 32767; // the longest value an environment variable has
 // Looked at in this order; only the first that names an existing Java counts.
 const wchar_t* const JAVA_VARIABLES[] = {L"JAVA_HOME", L"JAVA_PATH"};
 
@@ -23,6 +24,18 @@ void cut_last_component(wchar_t* path) {
 // Whether the environment variable is set, with its value (PATH_CAPACITY units).
 bool read_environment(const wchar_t* name, wchar_t* value) {
     DWORD n = GetEnvironmentVariableW(name, value, PATH_CAPACITY);
+    return n > 0 && n < static_cast<DWORD>(PATH_CAPACITY);
+}
+
+// Looks `name` up in the folders of PATH alone. SearchPathW's default order,
+// like process creation given a bare name, tries the launcher's folder and
+// the current folder first, where anybody who may write there could leave a
+// java.exe for the service to run.
+bool find_on_search_path(const wchar_t* name, wchar_t* found) {
+    static wchar_t search_path[SEARCH_PATH_CAPACITY];
+    DWORD n = GetEnvironmentVariableW(L"PATH", search_path, SEARCH_PATH_CAPACITY);
+    if (n == 0 || n >= SEARCH_PATH_CAPACITY) return false;
+    n = SearchPathW(search_path, name, nullptr, PATH_CAPACITY, found, nullptr);
     return n > 0 && n < static_cast<DWORD>(PATH_CAPACITY);
 }
 
@@ -78,10 +91,7 @@ bool has_usable_system_java() {
             break;
         }
     }
-    if (!found) {
-        DWORD n = SearchPathW(nullptr, L"java.exe", nullptr, PATH_CAPACITY, candidate, nullptr);
-        found = n > 0 && n < static_cast<DWORD>(PATH_CAPACITY);
-    }
+    if (!found) found = find_on_search_path(L"java.exe", candidate);
     return found && is_usable_java_feature(java_feature_version(candidate));
 }
 
@@ -116,5 +126,12 @@ void find_java(bool application_start, wchar_t* executable) {
             return;
         }
     }
-    wcscpy(executable, name);
+    if (find_on_search_path(name, executable)) return;
+    // None anywhere: a full path that process creation takes as it is, in
+    // the system folder that only administrators write to (it would look
+    // there before PATH itself). Without a Java there, the start fails.
+    wchar_t system_folder[PATH_CAPACITY];
+    UINT n = GetSystemDirectoryW(system_folder, PATH_CAPACITY);
+    if (n == 0 || n >= static_cast<UINT>(PATH_CAPACITY)) system_folder[0] = L'\0';
+    join_path(system_folder, name, executable);
 }

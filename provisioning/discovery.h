@@ -26,11 +26,12 @@ int java_feature_version(const wchar_t* java_exe);
 // Whether `java_home`\bin\java.exe exists and `-version` ends with 0 in time.
 bool java_runs_here(const wchar_t* java_home);
 
-// Whether the first system Java (JAVA_HOME, JAVA_PATH, then the search path)
-// has a usable feature version. Only that first candidate is probed.
+// Whether the first system Java (JAVA_HOME, JAVA_PATH, then the folders of
+// PATH) has a usable feature version. Only that first candidate is probed.
 bool has_usable_system_java();
 
-// The executable for the Java command line (PATH_CAPACITY units): an absolute
-// path, or the bare name that process creation searches for. The application
-// start runs javaw.exe, everything else java.exe.
+// The executable for the Java command line (PATH_CAPACITY units), never a
+// bare name that process creation would search for: the last choices are the
+// name found in the folders of PATH, then the name in the system folder. The
+// application start runs javaw.exe, everything else java.exe.
 void find_java(bool application_start, wchar_t* executable);

@@ -2,27 +2,65 @@
 
 #include <windows.h>
 #include <ntsecapi.h>
+#include <wchar.h>
 
 #include "win/account_names.h"
+#include "win/checked_file.h"
 #include "win/console.h"
 #include "win/service_commands.h"
 #include "win/settings.h"
 
-// Reads the password file into `password` and deletes the file at once.
-// Every buffer that held the password is cleared before it is released.
+namespace {
+
+// A path that cannot be opened may be the password itself, typed where the
+// file's name belongs; it must reach neither the screen nor a result file. A
+// bare word is therefore never shown, and of a path with a folder only the
+// part after its last separator (the folder may be mistyped, the name is
+// what the user needs to see).
+void print_unopened_password_file(const wchar_t* path, DWORD error) {
+    const wchar_t* separator = wcsrchr(path, L'\\');
+    const wchar_t* slash = wcsrchr(path, L'/');
+    if (!separator || (slash && slash > separator)) separator = slash;
+    if (separator && separator[1]) {
+        console_print(L"Can't read the password file ...\\%ls: %ls", separator + 1,
+                      system_error_text(error));
+        return;
+    }
+    console_print(L"Can't read the password file (a name of %lu characters, not shown in case it "
+                  L"is the password): %ls",
+                  static_cast<unsigned long>(wcslen(path)), system_error_text(error));
+}
+
+} // namespace
+
+// Reads the password file into `password` and deletes the file at once, both
+// through one checked handle. Every buffer that held the password is cleared
+// before it is released.
 bool read_password_file(const wchar_t* path, wchar_t* password) {
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        console_print(L"Can't read the password file %ls: %ls", path,
-                      system_error_text(GetLastError()));
+    // The elevated copy deletes this file: another process of the user may
+    // have made the path lead elsewhere, so the handle is checked, and
+    // nobody may write or rename the file while it is read.
+    CheckedFile file = open_checked_file(path, GENERIC_READ | DELETE, FILE_SHARE_READ, false);
+    if (file.check == FileCheck::unopened) {
+        print_unopened_password_file(path, file.error);
+        return false;
+    }
+    if (file.check != FileCheck::usable) {
+        console_print(L"Can't use the password file %ls: %ls", path, file_check_reason(file));
         return false;
     }
     char bytes[PASSWORD_FILE_BYTES];
     DWORD read = 0;
-    if (!ReadFile(file, bytes, PASSWORD_FILE_BYTES - 1, &read, nullptr)) read = 0;
-    CloseHandle(file);
-    DeleteFileW(path);
+    BOOL was_read = ReadFile(file.handle, bytes, PASSWORD_FILE_BYTES - 1, &read, nullptr);
+    DWORD read_error = GetLastError();
+    delete_through_handle(file.handle); // a failed deletion is not reported
+    CloseHandle(file.handle);
+    if (!was_read) {
+        SecureZeroMemory(bytes, sizeof bytes);
+        console_print(L"Can't read the password file %ls: %ls", path,
+                      system_error_text(read_error));
+        return false;
+    }
 
     // Every byte can become one UTF-16 unit; the password keeps the first 511.
     wchar_t whole[PASSWORD_FILE_BYTES];

@@ -82,11 +82,20 @@ const wchar_t* system_error_text(DWORD code) {
     return text;
 }
 
-void append_quoted_argument(wchar_t* buffer, size_t capacity, const wchar_t* argument) {
-    if (capacity == 0) return;
+bool append_quoted_argument(wchar_t* buffer, size_t capacity, const wchar_t* argument) {
+    if (capacity == 0) return false;
     size_t length = wcsnlen(buffer, capacity - 1);
-    if (length > 0 && length + 2 <= capacity) buffer[length++] = L' ';
-    if (length + 2 <= capacity) buffer[length++] = L'"';
+    bool whole = true;
+    if (length > 0) {
+        if (length + 2 <= capacity)
+            buffer[length++] = L' ';
+        else
+            whole = false;
+    }
+    if (length + 2 <= capacity)
+        buffer[length++] = L'"';
+    else
+        whole = false;
 
     // Room for the copied text; the rest is kept for the closing quote.
     size_t limit = capacity > 4 ? capacity - 4 : 0;
@@ -110,7 +119,10 @@ void append_quoted_argument(wchar_t* buffer, size_t capacity, const wchar_t* arg
             written_backslashes = backslashes;
             unit = backslashes + 1;
         }
-        if (length + unit > limit) break;
+        if (length + unit > limit) {
+            whole = false;
+            break;
+        }
         for (size_t i = 0; i < written_backslashes; i++)
             buffer[length++] = L'\\';
         if (after == 0) break;
@@ -118,6 +130,10 @@ void append_quoted_argument(wchar_t* buffer, size_t capacity, const wchar_t* arg
         next += backslashes + 1;
     }
 
-    if (length + 2 <= capacity) buffer[length++] = L'"';
+    if (length + 2 <= capacity)
+        buffer[length++] = L'"';
+    else
+        whole = false;
     buffer[length] = 0;
+    return whole;
 }

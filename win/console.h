@@ -13,5 +13,6 @@ void console_print(const wchar_t* format, ...);
 const wchar_t* system_error_text(DWORD code);
 
 // Appends one argument, always quoted, by CommandLineToArgvW's rules, to a
-// command line in `buffer` of `capacity` units (terminator included).
-void append_quoted_argument(wchar_t* buffer, size_t capacity, const wchar_t* argument);
+// command line in `buffer` of `capacity` units (terminator included). What
+// does not fit is cut; false then, true when the whole argument went in.
+bool append_quoted_argument(wchar_t* buffer, size_t capacity, const wchar_t* argument);

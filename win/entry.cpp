@@ -2,13 +2,16 @@
 // loop, the elevated relaunch and the no-argument case.
 #include "win/entry.h"
 
+#include <bcrypt.h>
 #include <objbase.h>
 #include <shellapi.h>
 #include <wchar.h>
 
 #include "win/account.h"
 #include "win/application_start.h"
+#include "win/checked_file.h"
 #include "win/console.h"
+#include "win/elevation.h"
 #include "win/profile.h"
 #include "win/service_commands.h"
 #include "win/service_runtime.h"
@@ -20,6 +23,18 @@ namespace {
 
 constexpr int PARAMETERS_CAPACITY = 32768;
 constexpr DWORD RELAY_CHUNK = 4096;
+
+// The relaunch's result file is named "mvt-relaunch-<32 hex digits>.tmp" in
+// the temp folder. That name also tells the elevated copy that it is one: a
+// copy that is still not elevated must not ask again, or a standard user with
+// UAC turned off gets an endless chain of relaunches. A caller who names its
+// own result file so only keeps the program from relaunching.
+const wchar_t RELAUNCH_FILE_PREFIX[] = L"mvt-relaunch-";
+constexpr int RANDOM_NAME_BYTES = 16;
+constexpr int RELAUNCH_FILE_ATTEMPTS = 8; // new random names after a name that was taken
+
+// Set when the result file's name marks this run as the elevated copy.
+bool relaunched = false;
 
 int run_version(wchar_t**) {
     console_print(L"%ls", LAUNCHER_VERSION);
@@ -95,23 +110,15 @@ const Command* find_command(const wchar_t* word) {
     return nullptr;
 }
 
-// An unanswerable question counts as not elevated: the relaunch then asks.
-bool token_is_elevated() {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
-    TOKEN_ELEVATION elevation = {};
-    DWORD size = 0;
-    BOOL answered = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size);
-    CloseHandle(token);
-    return answered && elevation.TokenIsElevated;
-}
-
 int dispatch_commands(int count, wchar_t** words) {
     load_settings();
     for (int i = 0; i < count; i++) {
         const Command* command = find_command(words[i]);
-        if (command && command->elevated && !token_is_elevated())
-            return relaunch_elevated(count, words);
+        if (command && command->elevated && !token_is_elevated()) {
+            if (!relaunched) return relaunch_elevated(count, words);
+            console_print(L"Administrator rights could not be obtained.");
+            return 1;
+        }
         if (command && !command->checked) continue;
         if (!settings.found) {
             console_print(L"Missing %ls.", program_paths.settings_path);
@@ -152,12 +159,9 @@ int run_without_arguments() {
 #endif
 }
 
-void relay_file_to_output(const wchar_t* path) {
+// Reads the file through the handle that made it, from its start.
+void relay_file_to_output(HANDLE file) {
     HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-    HANDLE file =
-        CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
     char chunk[RELAY_CHUNK];
     DWORD count = 0;
     while (ReadFile(file, chunk, sizeof chunk, &count, nullptr) && count > 0) {
@@ -169,7 +173,82 @@ void relay_file_to_output(const wchar_t* path) {
         if (result_file != INVALID_HANDLE_VALUE)
             WriteFile(result_file, chunk, count, &written, nullptr);
     }
+}
+
+// Makes the relaunch's result file under a random name that nobody can have
+// taken before (CREATE_NEW). The caller keeps this handle without delete
+// sharing while it waits, so the file cannot be swapped for a link either,
+// and relays and deletes it through the same handle. INVALID_HANDLE_VALUE with
+// the last error set when no file could be made.
+HANDLE create_relaunch_file(wchar_t* path) {
+    wchar_t folder[PATH_CAPACITY];
+    DWORD folder_length = GetTempPathW(PATH_CAPACITY, folder);
+    if (folder_length == 0) return INVALID_HANDLE_VALUE;
+    if (folder_length >= (DWORD)PATH_CAPACITY) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return INVALID_HANDLE_VALUE;
+    }
+    for (int attempt = 0; attempt < RELAUNCH_FILE_ATTEMPTS; attempt++) {
+        unsigned char random[RANDOM_NAME_BYTES];
+        if (!BCRYPT_SUCCESS(
+                BCryptGenRandom(nullptr, random, sizeof random, BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
+            SetLastError(ERROR_GEN_FAILURE);
+            return INVALID_HANDLE_VALUE;
+        }
+        wchar_t name[64];
+        copy_text(name, 64, RELAUNCH_FILE_PREFIX);
+        for (unsigned char byte : random) {
+            wchar_t digits[3];
+            _snwprintf(digits, 3, L"%02x", byte);
+            digits[2] = 0;
+            append_text(name, 64, digits);
+        }
+        append_text(name, 64, L".tmp");
+        copy_text(path, PATH_CAPACITY, folder);
+        if (append_text(path, PATH_CAPACITY, name) != folder_length + wcslen(name)) {
+            SetLastError(ERROR_FILENAME_EXCED_RANGE);
+            return INVALID_HANDLE_VALUE;
+        }
+        HANDLE file = CreateFileW(path, GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+void discard_relaunch_file(HANDLE file) {
+    delete_through_handle(file);
     CloseHandle(file);
+}
+
+bool is_relaunch_file(const wchar_t* path) {
+    const wchar_t* name = wcsrchr(path, L'\\');
+    name = name ? name + 1 : path;
+    size_t prefix_length = wcslen(RELAUNCH_FILE_PREFIX);
+    return _wcsnicmp(name, RELAUNCH_FILE_PREFIX, prefix_length) == 0;
+}
+
+// The elevated copy writes to the path it was given, which a standard user
+// may have chosen or swapped: it writes only to a checked file, emptied
+// through the checked handle. Returns false (message printed) when the file
+// is refused; a file that cannot be opened or made at all leaves the
+// program without a result file, as ever.
+bool open_result_file(const wchar_t* path) {
+    CheckedFile file =
+        open_checked_file(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, true);
+    if (file.check == FileCheck::unopened) return true;
+    if (file.check != FileCheck::usable) {
+        console_print(L"Can't use %ls as the result file: %ls", path, file_check_reason(file));
+        return false;
+    }
+    if (!SetEndOfFile(file.handle)) {
+        console_print(L"Can't empty the result file %ls: %ls", path,
+                      system_error_text(GetLastError()));
+        CloseHandle(file.handle);
+        return false;
+    }
+    result_file = file.handle;
+    return true;
 }
 
 } // namespace
@@ -212,19 +291,26 @@ void print_usage() {
 int relaunch_elevated(int argc, wchar_t** argv) {
     static wchar_t parameters[PARAMETERS_CAPACITY];
     parameters[0] = 0;
+    bool fits = true;
     for (int i = 0; i < argc; i++)
-        append_quoted_argument(parameters, PARAMETERS_CAPACITY, argv[i]);
+        fits = append_quoted_argument(parameters, PARAMETERS_CAPACITY, argv[i]) && fits;
 
-    wchar_t temp_folder[PATH_CAPACITY];
     wchar_t temp_path[PATH_CAPACITY];
-    DWORD folder_length = GetTempPathW(PATH_CAPACITY, temp_folder);
-    if (folder_length == 0 || folder_length >= (DWORD)PATH_CAPACITY ||
-        !GetTempFileNameW(temp_folder, L"mvt", 0, temp_path)) {
+    HANDLE temp_file = create_relaunch_file(temp_path);
+    if (temp_file == INVALID_HANDLE_VALUE) {
         console_print(L"Can't create a temp file: %ls", system_error_text(GetLastError()));
         return 1;
     }
-    append_quoted_argument(parameters, PARAMETERS_CAPACITY, L"--result-file");
-    append_quoted_argument(parameters, PARAMETERS_CAPACITY, temp_path);
+    fits = append_quoted_argument(parameters, PARAMETERS_CAPACITY, L"--result-file") && fits;
+    fits = append_quoted_argument(parameters, PARAMETERS_CAPACITY, temp_path) && fits;
+    // A cut line would run the elevated copy with other arguments, or with a
+    // cut --result-file that is no longer this file.
+    if (!fits) {
+        discard_relaunch_file(temp_file);
+        console_print(L"Can't run as administrator: %ls",
+                      L"the command line would be longer than 32767 characters");
+        return 1;
+    }
 
     HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     SHELLEXECUTEINFOW request = {};
@@ -240,7 +326,7 @@ int relaunch_elevated(int argc, wchar_t** argv) {
     if (SUCCEEDED(com)) CoUninitialize();
 
     if (!started) {
-        DeleteFileW(temp_path);
+        discard_relaunch_file(temp_file);
         if (error == ERROR_CANCELLED) {
             console_print(L"Administrator approval was declined.");
             return 2;
@@ -254,8 +340,8 @@ int relaunch_elevated(int argc, wchar_t** argv) {
         if (!GetExitCodeProcess(request.hProcess, &exit_code)) exit_code = 1;
         CloseHandle(request.hProcess);
     }
-    relay_file_to_output(temp_path);
-    DeleteFileW(temp_path);
+    relay_file_to_output(temp_file);
+    discard_relaunch_file(temp_file);
     return (int)exit_code;
 }
 
@@ -270,8 +356,11 @@ int launcher_main() {
     fill_program_paths(executable);
 
     if (argc > 2 && _wcsicmp(argv[argc - 2], L"--result-file") == 0) {
-        result_file = CreateFileW(argv[argc - 1], GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (!open_result_file(argv[argc - 1])) {
+            LocalFree(argv);
+            return 1;
+        }
+        relaunched = is_relaunch_file(argv[argc - 1]);
         argc -= 2;
     }
     int exit_code = argc > 1 ? dispatch_commands(argc - 1, argv + 1) : run_without_arguments();

@@ -120,12 +120,13 @@ class ApplicationStart(LauncherCase):
         self.exe = self.copy_program(self.program)
 
     def test_java_that_cannot_start_without_a_provisioning_failure(self):
-        # No Java anywhere and a jar that needs no own Java: the bare javaw.exe
-        # is not found.
+        # No Java anywhere and a jar that needs no own Java: the system folder's
+        # javaw.exe (Wine's is C:\windows\system32), which is not there.
         self.write_settings("jar=app.jar\n")
         self.double_click()
         text = self.read_box(APPLICATION_BOX, "box_java_cannot_start")
-        command = '"javaw.exe" -XX:-UseBASE64Intrinsics -jar "%s"' % self.win("app.jar")
+        command = ('"C:\\windows\\system32\\javaw.exe" -XX:-UseBASE64Intrinsics -jar "%s"'
+                   % self.win("app.jar"))
         found = re.fullmatch(r"Could not start Java: (.+)\n\n(.*)\n\nInstall Java 25 or later, "
                              r"or put it in the Java folder next to this program\.", text)
         self.assertIsNotNone(found, text)

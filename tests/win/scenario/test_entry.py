@@ -138,6 +138,43 @@ class ServerEntry(LauncherCase):
         result = self.launch("version", "--result-file", "no such folder\\out.txt")
         self.assertEqual((0, ["1.0"]), (result.code, result.lines))
 
+    def test_result_file_reached_through_a_link_is_refused_and_left_alone(self):
+        # Under Wine a Unix link is followed when opened; it shows as a handle
+        # whose final path is another file. A hard link shows as a second name.
+        real = os.path.join(self.folder, "real")
+        os.makedirs(real)
+        os.symlink(real, os.path.join(self.folder, "linked"))
+        target = os.path.join(real, "target.txt")
+        through_link = "it is reached through a link"
+        cases = [
+            ("symbolic link", "symlink.txt", lambda path: os.symlink(target, path), through_link),
+            ("folder link", "linked\\target.txt", None, through_link),
+            # The new file is made through the link, found out, and removed again.
+            ("new file in a linked folder", "linked\\new.txt", None, through_link),
+            ("hard link", "hardlink.txt", lambda path: os.link(target, path),
+             "it has more than one name (a hard link)"),
+        ]
+        for name, given, make, reason in cases:
+            with self.subTest(name):
+                with open(target, "wb") as f:
+                    f.write(b"someone else's file\r\n")
+                if make:
+                    make(os.path.join(self.folder, given))
+                result = self.launch("version", "--result-file", given)
+                self.assertEqual((1, ["Can't use %s as the result file: %s" % (given, reason)]),
+                                 (result.code, result.lines))
+                with open(target, "rb") as f:
+                    self.assertEqual(b"someone else's file\r\n", f.read())
+                self.assertEqual(["target.txt"], os.listdir(real))
+
+        # A link to no file: nothing is made where it points, and as with any
+        # result file that cannot be made, the commands still run.
+        missing = os.path.join(real, "missing.txt")
+        os.symlink(missing, os.path.join(self.folder, "dangling.txt"))
+        result = self.launch("version", "--result-file", "dangling.txt")
+        self.assertEqual((0, ["1.0"]), (result.code, result.lines))
+        self.assertFalse(os.path.exists(missing))
+
     def test_no_argument_means_the_dispatcher_then_usage(self):
         # A user-started program: the service dispatcher refuses, usage follows.
         self.write_settings("service_name=Mft\n")

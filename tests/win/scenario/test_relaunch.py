@@ -20,6 +20,9 @@ class Relaunch(LauncherCase):
     def temp_files(self):
         return sorted(glob.glob(os.path.join(self.temp, "mvt*.tmp")))
 
+    def copy_tool(self, name):
+        shutil.copyfile(os.path.join(TOOLS, name), os.path.join(self.folder, name))
+
     def relaunch(self, program, *arguments):
         return run(self.probe, self.win(program), *arguments, cwd=self.folder)
 
@@ -68,7 +71,7 @@ class Relaunch(LauncherCase):
         self.assertEqual(5, len(arguments))
         temp_file = unix_path(arguments[4])
         self.assertEqual(self.temp, os.path.dirname(temp_file))
-        self.assertRegex(os.path.basename(temp_file), r"^mvt[0-9A-Fa-f]+\.tmp$")
+        self.assertRegex(os.path.basename(temp_file), r"^mvt-relaunch-[0-9a-f]{32}\.tmp$")
         self.assertFalse(os.path.exists(temp_file))
         self.assertEqual(self.temp_files_before, self.temp_files())
 
@@ -83,6 +86,33 @@ class Relaunch(LauncherCase):
         self.assertEqual(["1.0", "Unknown command: bogus"], relayed[:2])
         self.assertEqual(result.lines, relayed)
         self.assertEqual(self.temp_files_before, self.temp_files())
+
+    def test_a_relaunched_copy_that_is_still_not_elevated_never_relaunches(self):
+        # The unelevated build's token is never elevated, as for a standard
+        # user with UAC turned off; each run that asks leaves a line.
+        self.copy_tool("service_launcher_unelevated.exe")
+        self.write_settings("service_name=MvtUnelevated\n", "service_launcher_unelevated.exe")
+        result = self.launch("stop", program="service_launcher_unelevated.exe")
+        self.assertEqual((1, ["Administrator rights could not be obtained."]),
+                         (result.code, result.lines), result)
+        with open(os.path.join(self.folder, "elevation_questions.txt")) as f:
+            self.assertEqual(2, len(f.read().splitlines()))  # the caller and one relaunched copy
+        self.assertEqual(self.temp_files_before, self.temp_files())
+
+    def test_a_command_line_that_does_not_fit_is_not_run(self):
+        double = os.path.join(self.folder, "double.exe")
+        shutil.copyfile(os.path.join(TOOLS, "java_double.exe"), double)
+        # Trailing backslashes are doubled in front of the closing quote: the
+        # argument fits the caller's command line, twice its length does not.
+        # Cut where the argument is, or where --result-file and its path are.
+        for cut, backslashes in (("the argument", 16400), ("--result-file", 16353)):
+            with self.subTest(cut):
+                result = self.relaunch("double.exe", "status", "v" + "\\" * backslashes)
+                self.assertEqual((1, ["Can't run as administrator: the command line would be "
+                                      "longer than 32767 characters"]),
+                                 (result.code, result.lines), result)
+                self.assertFalse(os.path.exists(os.path.join(self.folder, "java_double.argv")))
+                self.assertEqual(self.temp_files_before, self.temp_files())
 
     def test_program_that_cannot_be_started(self):
         result = self.relaunch("missing.exe", "version")

@@ -87,11 +87,45 @@ class SetUser(LauncherCase):
         self.assertEqual((1, ["%s is not installed." % SERVICE]), (result.code, result.lines))
         self.assertFalse(os.path.exists(path))
 
-        result = self.launch("set-user", "alice", "missing.txt")
-        self.assertEqual(1, result.code)
-        self.assertEqual(1, len(result.lines))
-        self.assertTrue(result.lines[0].startswith(
-            "Can't read the password file missing.txt: "), result)
+        # A path that cannot be opened may be the password itself, typed in
+        # the wrong place: a bare word is never shown, of a path only its name.
+        cases = [
+            ("missing.txt", "Can't read the password file (a name of 11 characters, not shown in "
+             "case it is the password): "),
+            ("no folder\\missing.txt", "Can't read the password file ...\\missing.txt: "),
+        ]
+        for given, start in cases:
+            with self.subTest(given):
+                result = self.launch("set-user", "alice", given)
+                self.assertEqual(1, result.code)
+                self.assertEqual(1, len(result.lines))
+                self.assertTrue(result.lines[0].startswith(start), result)
+                self.assertNotIn(given, result.output)
+
+    def test_a_password_file_reached_through_a_link_is_refused_and_kept(self):
+        real = os.path.join(self.folder, "real")
+        os.makedirs(real)
+        os.symlink(real, os.path.join(self.folder, "linked"))
+        target = os.path.join(real, "password.txt")
+        through_link = "it is reached through a link"
+        cases = [
+            ("folder link", "linked\\password.txt", None, through_link),
+            ("symbolic link", "symlink.txt", lambda path: os.symlink(target, path),
+             through_link),
+            ("hard link", "hardlink.txt", lambda path: os.link(target, path),
+             "it has more than one name (a hard link)"),
+        ]
+        for name, given, make, reason in cases:
+            with self.subTest(name):
+                with open(target, "wb") as f:
+                    f.write(PASSWORD.encode("utf-8"))
+                if make:
+                    make(os.path.join(self.folder, given))
+                result = self.launch("set-user", "alice", given)
+                self.assertEqual((1, ["Can't use the password file %s: %s" % (given, reason)]),
+                                 (result.code, result.lines))
+                with open(target, "rb") as f:
+                    self.assertEqual(PASSWORD.encode("utf-8"), f.read())
 
 
 if __name__ == "__main__":

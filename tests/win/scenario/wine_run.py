@@ -40,18 +40,21 @@ class Run:
     def __init__(self, completed):
         self.code = completed.returncode
         self.output = completed.stdout.decode("utf-8", errors="replace")
+        # Wine's own complaints (a process that never started) land here.
+        self.errors = (completed.stderr or b"").decode("utf-8", errors="replace")
         # Lines end in CR LF; the last one is complete or absent.
         self.lines = self.output.split("\r\n")
         if self.lines and self.lines[-1] == "":
             self.lines.pop()
 
     def __repr__(self):
-        return "exit %d, output %r" % (self.code, self.output)
+        text = "exit %d, output %r" % (self.code, self.output)
+        return text + (", errors %r" % self.errors[:2000] if self.errors else "")
 
 
 def run(program, *arguments, cwd=None, timeout=60):
     completed = subprocess.run(["wine", program, *arguments], cwd=cwd, stdin=subprocess.DEVNULL,
-                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=timeout)
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
     return Run(completed)
 
 

@@ -321,7 +321,10 @@ TEST_F(PrepareTest, FullLineSplitsBack) {
     wcscpy(settings.launch_params, L"-d \"a b\"");
     wcscpy(settings.jar, L"app.jar");
     std::vector<std::wstring> args = prepare(false);
-    std::vector<std::wstring> expected = {L"java.exe",
+    // No Java anywhere: the system folder's, never a bare name to search for.
+    wchar_t system_folder[MAX_PATH];
+    GetSystemDirectoryW(system_folder, MAX_PATH);
+    std::vector<std::wstring> expected = {std::wstring(system_folder) + L"\\java.exe",
                                           L"-Xss2m",
                                           L"-Dname=x y",
                                           L"-XX:-UseBASE64Intrinsics",

@@ -49,7 +49,7 @@ TEST(QuotedArgument, RoundTripsThroughTheSystemSplitter) {
     for (const wchar_t* argument : hard_arguments) {
         SCOPED_TRACE(to_utf8(argument));
         wchar_t line[256] = L"prog";
-        append_quoted_argument(line, 256, argument);
+        EXPECT_TRUE(append_quoted_argument(line, 256, argument));
         std::vector<std::wstring> words = split(line);
         ASSERT_EQ(2u, words.size()) << to_utf8(line);
         EXPECT_EQ(argument, words[1]);
@@ -98,7 +98,7 @@ TEST(QuotedArgument, CutsAtTheCapacity) {
             SCOPED_TRACE(testing::Message() << to_utf8(argument) << " capacity " << capacity);
             std::vector<wchar_t> line(capacity + 8, L'#');
             wcscpy(line.data(), capacity >= 5 ? L"prog" : L"");
-            append_quoted_argument(line.data(), capacity, argument);
+            bool whole = append_quoted_argument(line.data(), capacity, argument);
             std::wstring text = line.data();
             ASSERT_LT(text.size(), capacity);
             EXPECT_EQ(L'#', line[capacity]); // nothing written past the capacity
@@ -108,12 +108,14 @@ TEST(QuotedArgument, CutsAtTheCapacity) {
             if (words.size() == 2) {
                 EXPECT_EQ(0u, std::wstring(argument).find(words[1])) << to_utf8(text);
             }
+            // Whole exactly when the argument came through uncut.
+            EXPECT_EQ(whole, words.size() == 2 && words[1] == argument) << to_utf8(text);
         }
     }
 
     wchar_t line[32768] = L"";
     std::wstring long_argument(40000, L'v');
-    append_quoted_argument(line, 32768, long_argument.c_str());
+    EXPECT_FALSE(append_quoted_argument(line, 32768, long_argument.c_str()));
     EXPECT_EQ(32766u - 1, wcslen(line)); // opening quote, 32763 characters, closing quote
 }
 

@@ -199,11 +199,29 @@ TEST_F(DiscoveryTest, SystemJavaIsTheFirstCandidateOnly) {
     }
 }
 
+// Where PATH has none, a java.exe in the current folder is not the system's.
+TEST_F(DiscoveryTest, SystemJavaIsNotLookedForInTheCurrentFolder) {
+    make_java_home(at(L"jdk25"), VERSION_25);
+    fixture::make_folders(at(L"empty"));
+    SetEnvironmentVariableW(L"PATH", at(L"empty").c_str());
+    wchar_t saved[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, saved);
+    ASSERT_TRUE(SetCurrentDirectoryW(at(L"jdk25\\bin").c_str()));
+    EXPECT_FALSE(has_usable_system_java());
+    SetCurrentDirectoryW(saved);
+    EXPECT_EQ(version_runs(at(L"jdk25")), 0);
+}
+
 TEST_F(DiscoveryTest, FinalChoiceInItsOrder) {
     make_java_home(at(L"Java"), "");
     make_java_home(at(L"home"), "");
     make_java_home(at(L"path"), "");
+    make_java_home(at(L"searched"), "");
     fixture::make_folders(at(L"empty"));
+    wchar_t system_folder[MAX_PATH];
+    GetSystemDirectoryW(system_folder, MAX_PATH);
+    const std::wstring system_java = std::wstring(system_folder) + L"\\java.exe";
+    const std::wstring system_javaw = std::wstring(system_folder) + L"\\javaw.exe";
 
     struct Case {
         const wchar_t* java_setting;
@@ -213,6 +231,7 @@ TEST_F(DiscoveryTest, FinalChoiceInItsOrder) {
         const wchar_t* java_path;
         bool application_start;
         std::wstring expected;
+        const wchar_t* search_path = L"empty"; // its bin folder is all of PATH
     } const cases[] = {
         {L"custom\\bin\\java.exe", true, false, L"home", nullptr, false,
          at(L"custom\\bin\\java.exe")}, // taken without a check
@@ -223,8 +242,12 @@ TEST_F(DiscoveryTest, FinalChoiceInItsOrder) {
         {L"", false, false, L"empty", L"path", false, at(L"path\\bin\\java.exe")},
         {L"", false, false, L"empty", L"path", true, at(L"path\\bin\\javaw.exe")},
         {L"", false, false, L"home", L"path", false, at(L"home\\bin\\java.exe")},
-        {L"", false, false, nullptr, nullptr, false, L"java.exe"},
-        {L"", true, true, L"empty", nullptr, true, L"javaw.exe"},
+        {L"", false, false, nullptr, nullptr, false, at(L"searched\\bin\\java.exe"), L"searched"},
+        {L"", true, true, L"empty", nullptr, true, at(L"searched\\bin\\javaw.exe"), L"searched"},
+        // None on PATH: never the bare name, which process creation would
+        // look for in the program's and the current folder first.
+        {L"", false, false, nullptr, nullptr, false, system_java},
+        {L"", true, true, L"empty", nullptr, true, system_javaw},
     };
     for (const Case& c : cases) {
         wcscpy(settings.java, c.java_setting);
@@ -239,6 +262,7 @@ TEST_F(DiscoveryTest, FinalChoiceInItsOrder) {
             DeleteFileW((own + L"\\mavroftp-java.downloading").c_str());
         SetEnvironmentVariableW(L"JAVA_HOME", c.java_home ? at(c.java_home).c_str() : nullptr);
         SetEnvironmentVariableW(L"JAVA_PATH", c.java_path ? at(c.java_path).c_str() : nullptr);
+        SetEnvironmentVariableW(L"PATH", (at(c.search_path) + L"\\bin").c_str());
         wchar_t executable[PATH_CAPACITY];
         find_java(c.application_start, executable);
         EXPECT_STREQ(executable, c.expected.c_str()) << narrow(c.expected);
