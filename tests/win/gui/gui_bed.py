@@ -1,6 +1,7 @@
 """The window tests' display: the Xvfb that gui_bed.sh started, the window
 reader, and screenshots into the build tree."""
 import os
+import signal
 import subprocess
 import sys
 
@@ -22,11 +23,22 @@ def tool(name):
 
 def read_window(*arguments, timeout=60):
     """Runs the window reader; its lines without the CR LF question."""
-    completed = subprocess.run(["wine", tool("window_reader"), *arguments],
-                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                               stderr=subprocess.DEVNULL, timeout=timeout)
-    lines = completed.stdout.decode("utf-8", errors="replace").replace("\r", "").split("\n")
-    return completed.returncode, [line for line in lines if line]
+    result = wine_run.run(tool("window_reader"), *arguments, timeout=timeout)
+    lines = result.output.replace("\r", "").split("\n")
+    return result.code, [line for line in lines if line]
+
+
+def double_click(exe, folder):
+    """Starts a program without arguments, as Explorer does, in a process group of
+    its own (wine is a shell script: end_program ends the whole group)."""
+    return wine_run.start(exe, cwd=folder, stdout=subprocess.DEVNULL, start_new_session=True)
+
+
+def end_program(process):
+    if process.poll() is None:
+        os.killpg(process.pid, signal.SIGKILL)
+        process.wait()
+    process.errors.show(process.returncode)
 
 
 def fields(lines):

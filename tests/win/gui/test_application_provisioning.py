@@ -6,9 +6,7 @@ Without Adoptium the first message box explains it."""
 import os
 import re
 import shutil
-import signal
 import socket
-import subprocess
 import sys
 import time
 import unittest
@@ -43,15 +41,11 @@ class ApplicationProvisioning(InstallCase):
         self.addCleanup(self.end_launcher)
 
     def end_launcher(self):
-        if self.launcher and self.launcher.poll() is None:
-            # wine is a shell script: its whole process group goes.
-            os.killpg(self.launcher.pid, signal.SIGKILL)
-            self.launcher.wait()
+        if self.launcher:
+            gui_bed.end_program(self.launcher)
 
     def double_click(self):
-        self.launcher = subprocess.Popen(["wine", self.exe], cwd=self.folder,
-                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                         stderr=subprocess.DEVNULL, start_new_session=True)
+        self.launcher = gui_bed.double_click(self.exe, self.folder)
 
     def expect_stage(self, text, shot, percent=None, timeout_ms=START_MS):
         arguments = ["progress", str(timeout_ms), escaped(text)]

@@ -5,8 +5,6 @@ screen and answered like a user; the application start's own log."""
 import os
 import re
 import shutil
-import signal
-import subprocess
 import time
 import unittest
 
@@ -33,10 +31,8 @@ class ApplicationStart(LauncherCase):
         self.launcher = None
 
     def tearDown(self):
-        if self.launcher and self.launcher.poll() is None:
-            # wine is a shell script: its whole process group goes.
-            os.killpg(self.launcher.pid, signal.SIGKILL)
-            self.launcher.wait()
+        if self.launcher:
+            gui_bed.end_program(self.launcher)
 
     def own_java(self, script):
         """The Java double as the own Java's javaw.exe, doing `script`."""
@@ -56,9 +52,7 @@ class ApplicationStart(LauncherCase):
 
     def double_click(self):
         """Starts the launcher without arguments, as Explorer does."""
-        self.launcher = subprocess.Popen(["wine", self.exe], cwd=self.folder,
-                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                         stderr=subprocess.DEVNULL, start_new_session=True)
+        self.launcher = gui_bed.double_click(self.exe, self.folder)
 
     def exit_code(self, timeout=60):
         return self.launcher.wait(timeout=timeout)

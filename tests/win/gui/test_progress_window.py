@@ -3,13 +3,13 @@ from the screen, its place and frame, that it cannot be closed, and that it
 goes away. The stages are shown by the launcher's own code in a probe that
 moves on only when the test says so."""
 import os
-import signal
 import subprocess
 import sys
 import tempfile
 import unittest
 
 import gui_bed
+import wine_run
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import adoptium_double  # noqa: E402
@@ -31,19 +31,15 @@ class ProbeCase(unittest.TestCase):
         self.output = None
 
     def tearDown(self):
-        if self.probe and self.probe.poll() is None:
-            # wine is a shell script: its whole process group goes.
-            os.killpg(self.probe.pid, signal.SIGKILL)
-            self.probe.wait()
+        if self.probe:
+            gui_bed.end_program(self.probe)
         if self.output:
             self.output.close()
 
     def start(self, *steps):
         self.output = open(os.path.join(self.folder, "probe.out"), "w+b")
-        self.probe = subprocess.Popen(
-            ["wine", gui_bed.tool("progress_app_probe"), wine_path(self.go), *steps],
-            stdin=subprocess.DEVNULL, stdout=self.output, stderr=subprocess.DEVNULL,
-            start_new_session=True)
+        self.probe = wine_run.start(gui_bed.tool("progress_app_probe"), wine_path(self.go), *steps,
+                                    stdout=self.output, start_new_session=True)
         self.step = 0
 
     def next_step(self):

@@ -12,7 +12,8 @@ import signal
 import subprocess
 import time
 
-from wine_run import TOOLS, LauncherCase, Run, run
+from wine_errors import START_ATTEMPTS, note_restart, start_failure
+from wine_run import TOOLS, LauncherCase, Run, run, start
 
 
 def scm_tool(*arguments, timeout=60):
@@ -42,11 +43,27 @@ class Background:
     """A launcher run in the background; its output is collected as it comes."""
 
     def __init__(self, exe, arguments, cwd):
+        self.command = (exe, *arguments)
+        self.cwd = cwd
         self.output_path = os.path.join(cwd, "console-%d.out" % time.monotonic_ns())
+        self.attempts = 0
+        self.launch()
+
+    def launch(self):
+        self.attempts += 1
         self.output_file = open(self.output_path, "wb")
-        self.process = subprocess.Popen(["wine", exe, *arguments], cwd=cwd,
-                                        stdin=subprocess.DEVNULL, stdout=self.output_file,
-                                        stderr=subprocess.DEVNULL)
+        self.process = start(*self.command, cwd=self.cwd, stdout=self.output_file)
+
+    def started_again(self):
+        """After the end: when Wine failed the start itself, starts it again."""
+        errors = self.process.errors.show(self.process.returncode)
+        failure = start_failure(self.process.returncode, self.output(), errors)
+        if failure is None or self.attempts == START_ATTEMPTS:
+            return False
+        note_restart(self.process.errors.command, failure)
+        self.output_file.close()
+        self.launch()
+        return True
 
     def output(self):
         with open(self.output_path, "rb") as f:
@@ -63,6 +80,8 @@ class Background:
                 found = re.search(pattern, self.output())
                 if found:
                     return found
+                if self.started_again():
+                    continue
                 raise AssertionError("launcher ended (%d) before %r:\n%s"
                                      % (self.process.returncode, pattern, self.output()))
             time.sleep(0.05)
@@ -77,16 +96,19 @@ class Background:
 
     def finish(self, timeout=60):
         """Waits for the end; returns a Run with the exit code and the output."""
-        try:
-            self.process.wait(timeout=timeout)
-        finally:
-            if self.process.poll() is None:
-                self.process.kill()
-                self.process.wait()
-            self.output_file.close()
-        result = Run(subprocess.CompletedProcess([], self.process.returncode,
-                                                 self.output().encode("utf-8")))
-        return result
+        while True:
+            try:
+                self.process.wait(timeout=timeout)
+            finally:
+                if self.process.poll() is None:
+                    self.process.kill()
+                    self.process.wait()
+            if not self.started_again():
+                break
+        self.output_file.close()
+        return Run(subprocess.CompletedProcess([], self.process.returncode,
+                                               self.output().encode("utf-8")),
+                   self.process.errors.show(self.process.returncode))
 
 
 class BackgroundConsoles:
@@ -103,6 +125,7 @@ class BackgroundConsoles:
             background.kill()
             background.process.wait()
         background.output_file.close()
+        background.process.errors.show(background.process.returncode)
 
 
 class JavaCase(BackgroundConsoles, LauncherCase):

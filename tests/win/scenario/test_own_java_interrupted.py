@@ -14,7 +14,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from install_bed import ARCHIVE, RELEASE, TOP, InstallCase, make_zip  # noqa: E402
 from java_bed import scm_tool  # noqa: E402
-from wine_run import TOOLS  # noqa: E402
+from wine_run import TOOLS, start  # noqa: E402
 
 DOWNLOADING = "mavroftp-java.downloading"
 
@@ -112,12 +112,10 @@ class Interrupted(InstallCase):
         held = os.path.join(self.java, "lib", "modules")
         with open(held, "w") as f:
             f.write("in use")
-        holder = subprocess.Popen(
-            ["wine", os.path.join(TOOLS, "hold_file.exe"), self.win("Java", "lib", "modules"),
-             "30000"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-            stderr=subprocess.DEVNULL)
+        holder = start(os.path.join(TOOLS, "hold_file.exe"), self.win("Java", "lib", "modules"),
+                       "30000", stdout=subprocess.PIPE)
         self.addCleanup(holder.stdout.close)
-        self.addCleanup(holder.wait)
+        self.addCleanup(lambda: holder.errors.show(holder.wait()))
         self.addCleanup(holder.kill)
         self.assertEqual(b"held", holder.stdout.readline().strip())
 

@@ -11,6 +11,8 @@ import subprocess
 import tempfile
 import unittest
 
+from wine_errors import START_ATTEMPTS, WineErrors, note_restart, start_failure
+
 BIN = os.environ.get("LAUNCHER_BIN", "")
 TOOLS = os.environ.get("LAUNCHER_TOOLS", "")
 SOURCE = os.environ.get("LAUNCHER_SOURCE", "")
@@ -36,12 +38,21 @@ def wine_temp_folder():
     return unix_path(out.stdout.strip())
 
 
+def start(program, *arguments, **options):
+    """Starts a wine process in the background; its standard error is in .errors."""
+    command = [program, *arguments]
+    errors = WineErrors(command)
+    process = subprocess.Popen(["wine", *command], stdin=subprocess.DEVNULL, stderr=errors.file,
+                               **options)
+    process.errors = errors
+    return process
+
+
 class Run:
-    def __init__(self, completed):
+    def __init__(self, completed, errors=""):
         self.code = completed.returncode
         self.output = completed.stdout.decode("utf-8", errors="replace")
-        # Wine's own complaints (a process that never started) land here.
-        self.errors = (completed.stderr or b"").decode("utf-8", errors="replace")
+        self.errors = errors
         # Lines end in CR LF; the last one is complete or absent.
         self.lines = self.output.split("\r\n")
         if self.lines and self.lines[-1] == "":
@@ -49,13 +60,25 @@ class Run:
 
     def __repr__(self):
         text = "exit %d, output %r" % (self.code, self.output)
-        return text + (", errors %r" % self.errors[:2000] if self.errors else "")
+        return text + (", Wine's standard error %r" % self.errors if self.errors else "")
 
 
 def run(program, *arguments, cwd=None, timeout=60):
-    completed = subprocess.run(["wine", program, *arguments], cwd=cwd, stdin=subprocess.DEVNULL,
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
-    return Run(completed)
+    """Runs a program to its end; a start that Wine failed is made again."""
+    for attempt in range(1, START_ATTEMPTS + 1):
+        process = start(program, *arguments, cwd=cwd, stdout=subprocess.PIPE)
+        try:
+            output, _ = process.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.communicate()
+            process.errors.show("none, killed after %d s" % timeout)
+            raise
+        errors = process.errors.show(process.returncode)
+        failure = start_failure(process.returncode, output, errors)
+        if failure is None or attempt == START_ATTEMPTS:
+            return Run(subprocess.CompletedProcess([], process.returncode, output), errors)
+        note_restart(process.errors.command, failure)
 
 
 class LauncherCase(unittest.TestCase):
