@@ -10,7 +10,7 @@
 
 #if LAUNCHER_APPLICATION_PROFILE
 
-#include "provisioning/command_line.h"
+#include "win/command_line.h"
 #include "provisioning/failure_report.h"
 #include "win/console.h"
 #include "win/fips_message.h"

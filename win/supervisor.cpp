@@ -2,14 +2,14 @@
 
 #include <string.h>
 
-#include "provisioning/command_line.h"
+#include "win/command_line.h"
 #include "win/console.h"
 #include "win/entry.h"
 #include "win/fips_message.h"
 #include "win/log.h"
 #include "win/output_pump.h"
 #include "win/profile.h"
-#include "win/restart_policy.h"
+#include "common/restart_policy.h"
 #include "win/service_runtime.h"
 #include "win/service_status.h"
 #include "win/settings.h"
