@@ -10,8 +10,8 @@
 
 #if LAUNCHER_APPLICATION_PROFILE
 
-#include "win/command_line.h"
 #include "provisioning/failure_report.h"
+#include "win/command_line.h"
 #include "win/console.h"
 #include "win/fips_message.h"
 #include "win/log.h"

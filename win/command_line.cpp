@@ -2,10 +2,10 @@
 
 #include <wchar.h>
 
+#include "common/memory_rule.h"
 #include "provisioning/discovery.h"
 #include "provisioning/failure_report.h"
 #include "provisioning/install.h"
-#include "common/memory_rule.h"
 #include "provisioning/swap.h"
 #include "win/console.h"
 #include "win/log.h"

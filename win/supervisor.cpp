@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "common/restart_policy.h"
 #include "win/command_line.h"
 #include "win/console.h"
 #include "win/entry.h"
@@ -9,7 +10,6 @@
 #include "win/log.h"
 #include "win/output_pump.h"
 #include "win/profile.h"
-#include "common/restart_policy.h"
 #include "win/service_runtime.h"
 #include "win/service_status.h"
 #include "win/settings.h"
