@@ -3,7 +3,6 @@
 
 #include "provisioning/failure_report.h"
 #include "provisioning/working_folder.h"
-#include "win/settings.h"
 
 bool delete_tree(const wchar_t* folder) {
     wchar_t pattern[PATH_CAPACITY];

@@ -6,14 +6,12 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "provisioning/error_text.h"
 #include "provisioning/failure_report.h"
+#include "provisioning/host.h"
 #include "provisioning/https_client.h"
 #include "provisioning/whole_file.h"
 #include "provisioning/working_folder.h"
-#include "win/console.h"
-#include "win/log.h"
-#include "win/profile.h"
-#include "win/settings.h"
 
 namespace {
 
@@ -75,7 +73,7 @@ bool check_disk_space(const wchar_t* folder, uint64_t need_mb, const wchar_t* pu
                                 L"the drive has %I64u MB free. Free some space "
                                 L"on it (or install Java 25 or later "
                                 L"yourself), then start %ls again.",
-                                checked, need_mb, purpose, free_mb, profile.product);
+                                checked, need_mb, purpose, free_mb, provisioning_host.product);
     return false;
 }
 
@@ -87,8 +85,9 @@ bool download_java_archive(const ReleaseAsset& asset, char** archive, size_t* ar
     // What an interrupted run left behind would otherwise count against the
     // free space and outlive a download that never starts.
     DeleteFileW(path);
-    if (asset.size[0] && !check_disk_space(settings.working_dir, download_space_need_mb(asset.size),
-                                           L"to be downloaded and unpacked"))
+    if (asset.size[0] &&
+        !check_disk_space(provisioning_host.working_dir, download_space_need_mb(asset.size),
+                          L"to be downloaded and unpacked"))
         return false;
 
     wchar_t link[LINK_CAPACITY];
@@ -102,7 +101,8 @@ bool download_java_archive(const ReleaseAsset& asset, char** archive, size_t* ar
     if (file == INVALID_HANDLE_VALUE) {
         report_provisioning_failure(L"Can't write %ls: %ls. %ls needs to write in "
                                     L"its own folder to download Java.",
-                                    path, system_error_text(GetLastError()), profile.product);
+                                    path, system_error_text(GetLastError()),
+                                    provisioning_host.product);
         return false;
     }
 
@@ -116,7 +116,7 @@ bool download_java_archive(const ReleaseAsset& asset, char** archive, size_t* ar
         return false;
     }
 
-    log_line(L"Downloading %hs (Temurin %hs)", asset.name, asset.release_name);
+    provisioning_log(L"Downloading %hs (Temurin %hs)", asset.name, asset.release_name);
     HttpSink sink;
     sink.file = file;
     sink.hash = sha.hash;

@@ -3,7 +3,7 @@
 #include <stdarg.h>
 #include <wchar.h>
 
-#include "win/log.h"
+#include "provisioning/host.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ void report_provisioning_failure(const wchar_t* format, ...) {
     log_message[sizeof log_message / sizeof log_message[0] - 1] = L'\0';
     wcsncpy(last_failure, log_message, FAILURE_TEXT_CAPACITY - 1);
     last_failure[FAILURE_TEXT_CAPACITY - 1] = L'\0';
-    log_line(L"%ls", log_message);
+    provisioning_log(L"%ls", log_message);
 }
 
 void clear_provisioning_failure() {

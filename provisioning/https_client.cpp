@@ -8,9 +8,8 @@
 #include <wchar.h>
 #include <winhttp.h>
 
-#include "win/console.h"
-#include "win/progress.h"
-#include "win/service_runtime.h"
+#include "provisioning/error_text.h"
+#include "provisioning/host.h"
 
 HttpTimeouts http_timeouts = {30000, 30000, 60000, 120000};
 
@@ -101,7 +100,9 @@ bool transfer(HINTERNET request, HttpSink* sink, const wchar_t* url, wchar_t* er
     ULONGLONG last_keep_alive = GetTickCount64();
     DownloadProgress progress = {};
     for (;;) {
-        download_progress_step(&progress, sink->file != nullptr, sink->received, sink->expected);
+        if (provisioning_host.transfer_step)
+            provisioning_host.transfer_step(&progress, sink->file != nullptr, sink->received,
+                                            sink->expected);
         DWORD available = 0;
         if (!WinHttpQueryDataAvailable(request, &available)) {
             set_error(error, L"the download of %ls broke off: %ls", url,
@@ -138,7 +139,7 @@ bool transfer(HINTERNET request, HttpSink* sink, const wchar_t* url, wchar_t* er
         }
         ULONGLONG now = GetTickCount64();
         if (now - last_keep_alive > HTTP_KEEP_ALIVE_MS) {
-            report_start_pending();
+            provisioning_heartbeat();
             last_keep_alive = now;
         }
     }

@@ -40,7 +40,9 @@ struct HttpSink {
 
 // GETs `url` into `sink`. On failure `error` (HTTP_ERROR_CAPACITY units) holds
 // the reason; it stays empty only when memory could not be allocated. A failed
-// GET in file mode leaves a partial file for the caller to delete.
+// GET in file mode leaves a partial file for the caller to delete. Every pass
+// of the transfer loop calls the host's transfer step, and a transfer that
+// takes longer than HTTP_KEEP_ALIVE_MS calls its heartbeat (provisioning/host.h).
 bool http_get(const wchar_t* url, HttpSink* sink, wchar_t* error);
 
 // GETs `url` into memory. On success `*answer` is the NUL-terminated answer,

@@ -6,17 +6,13 @@
 #include "provisioning/adoptium.h"
 #include "provisioning/discovery.h"
 #include "provisioning/download.h"
+#include "provisioning/error_text.h"
 #include "provisioning/failure_report.h"
+#include "provisioning/host.h"
 #include "provisioning/openpgp.h"
 #include "provisioning/policy_marker.h"
 #include "provisioning/working_folder.h"
 #include "provisioning/zip_inflate.h"
-#include "win/console.h"
-#include "win/log.h"
-#include "win/profile.h"
-#include "win/progress.h"
-#include "win/service_runtime.h"
-#include "win/settings.h"
 
 namespace {
 
@@ -25,13 +21,14 @@ constexpr int REMOVAL_ROUNDS = 10;
 
 // Removes what an interrupted installation left; false when it is still there.
 bool remove_unfinished_java(const wchar_t* java_folder) {
-    log_line(L"An earlier download of Java into %ls did not finish; it is removed and started "
-             L"again",
-             java_folder);
+    provisioning_log(
+        L"An earlier download of Java into %ls did not finish; it is removed and started "
+        L"again",
+        java_folder);
     for (int round = 1; round <= REMOVAL_ROUNDS; round++) {
         delete_tree(java_folder);
         if (!is_existing_folder(java_folder)) return true;
-        report_start_pending();
+        provisioning_heartbeat();
         Sleep(1000);
     }
     // The removal may have taken the marker and left the rest; without it the
@@ -39,7 +36,7 @@ bool remove_unfinished_java(const wchar_t* java_folder) {
     if (!has_downloading_marker(java_folder)) write_downloading_marker(java_folder, "");
     report_provisioning_failure(L"The unfinished Java in %ls could not be removed (a program "
                                 L"still uses it). Delete that folder and start %ls again.",
-                                java_folder, profile.product);
+                                java_folder, provisioning_host.product);
     return false;
 }
 
@@ -51,7 +48,8 @@ void unpack_own_java(const ReleaseAsset& asset, char** archive_ret, size_t archi
     const uint8_t* archive = (const uint8_t*)*archive_ret;
     uint64_t unpacked_nbytes = 0;
     if (estimate_unpacked_size(archive, archive_nbytes, &unpacked_nbytes) &&
-        !check_disk_space(settings.working_dir, unpacked_nbytes / 1048576 + 16, L"unpacked"))
+        !check_disk_space(provisioning_host.working_dir, unpacked_nbytes / 1048576 + 16,
+                          L"unpacked"))
         return;
 
     if (!create_folder_levels(java_folder) ||
@@ -61,8 +59,9 @@ void unpack_own_java(const ReleaseAsset& asset, char** archive_ret, size_t archi
         return;
     }
 
-    report_start_pending();
-    if (show_progress_window) show_unpacking_progress(asset.release_name);
+    provisioning_heartbeat();
+    if (show_progress_window)
+        provisioning_show_stage(ProvisioningStage::unpacking, asset.release_name);
     UnzipFailure failure;
     int unpacked = unzip_java_archive(archive, archive_nbytes, java_folder, &failure);
     free(*archive_ret);
@@ -81,7 +80,8 @@ void unpack_own_java(const ReleaseAsset& asset, char** archive_ret, size_t archi
         return;
     }
 
-    if (show_progress_window) show_checking_progress(asset.release_name);
+    if (show_progress_window)
+        provisioning_show_stage(ProvisioningStage::checking, asset.release_name);
     if (!java_runs_here(java_folder)) {
         report_provisioning_failure(
             L"Temurin %hs was unpacked into %ls, but its java.exe does not run here",
@@ -100,7 +100,8 @@ void unpack_own_java(const ReleaseAsset& asset, char** archive_ret, size_t archi
         return;
     }
     remove_downloading_marker(java_folder);
-    log_line(L"MavroMFT's own Java: Temurin %hs is in %ls", asset.release_name, java_folder);
+    provisioning_log(L"MavroMFT's own Java: Temurin %hs is in %ls", asset.release_name,
+                     java_folder);
 }
 
 } // namespace
@@ -119,11 +120,12 @@ void install_own_java(bool show_progress_window) {
     char track[POLICY_TRACK_CAPACITY];
     policy_api_base(api, sizeof api);
     policy_track(track, sizeof track);
-    log_line(L"No Java 21 or later here: downloading Eclipse Temurin's JRE (%hs) from Adoptium "
-             L"into %ls",
-             track, java_folder);
-    if (show_progress_window) show_asking_progress();
-    report_start_pending();
+    provisioning_log(
+        L"No Java 21 or later here: downloading Eclipse Temurin's JRE (%hs) from Adoptium "
+        L"into %ls",
+        track, java_folder);
+    if (show_progress_window) provisioning_show_stage(ProvisioningStage::asking, nullptr);
+    provisioning_heartbeat();
 
     // Large for a stack; one installation runs at a time.
     static ReleaseAsset asset;
@@ -133,9 +135,9 @@ void install_own_java(bool show_progress_window) {
     if (lookup_latest_release(api, track, &asset) &&
         download_java_archive(asset, &archive, &archive_nbytes)) {
         if (verify_openpgp_signature((const uint8_t*)archive, archive_nbytes, asset,
-                                     profile.product))
+                                     provisioning_host.product))
             unpack_own_java(asset, &archive, archive_nbytes, java_folder, show_progress_window);
         free(archive);
     }
-    if (show_progress_window) close_progress();
+    if (show_progress_window) provisioning_show_stage(ProvisioningStage::finished, nullptr);
 }

@@ -7,9 +7,9 @@
 #include "common/openpgp_signature.h"
 #include "provisioning/digest.h"
 #include "provisioning/failure_report.h"
+#include "provisioning/host.h"
 #include "provisioning/https_client.h"
 #include "provisioning/rsa_verify.h"
-#include "win/log.h"
 
 namespace {
 
@@ -92,6 +92,6 @@ bool verify_openpgp_signature(const uint8_t* archive, size_t archive_nbytes,
                                     asset.name, kAdoptiumKeyFingerprint, reason, product);
         return false;
     }
-    log_line(L"%hs is signed by Adoptium's signing key", asset.name);
+    provisioning_log(L"%hs is signed by Adoptium's signing key", asset.name);
     return true;
 }

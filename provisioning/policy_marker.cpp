@@ -7,7 +7,6 @@
 #include "common/key_value_text.h"
 #include "provisioning/whole_file.h"
 #include "provisioning/working_folder.h"
-#include "win/settings.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <string.h>
 
 #include "provisioning/discovery.h"
-#include "win/settings.h"
+#include "provisioning/host.h"
 
 namespace {
 
@@ -65,8 +65,8 @@ long run_and_capture(const wchar_t* command_line, DWORD timeout_seconds, char* o
     startup.hStdError = writer;
     PROCESS_INFORMATION process = {};
     if (!CreateProcessW(nullptr, command, nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                        settings.working_dir[0] ? settings.working_dir : nullptr, &startup,
-                        &process)) {
+                        provisioning_host.working_dir[0] ? provisioning_host.working_dir : nullptr,
+                        &startup, &process)) {
         CloseHandle(reader);
         CloseHandle(writer);
         return -1;

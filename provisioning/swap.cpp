@@ -6,14 +6,12 @@
 
 #include "common/swap_state.h"
 #include "provisioning/discovery.h"
+#include "provisioning/error_text.h"
 #include "provisioning/failure_report.h"
+#include "provisioning/host.h"
 #include "provisioning/policy_marker.h"
 #include "provisioning/whole_file.h"
 #include "provisioning/working_folder.h"
-#include "win/console.h"
-#include "win/log.h"
-#include "win/service_runtime.h"
-#include "win/settings.h"
 
 namespace {
 
@@ -57,7 +55,7 @@ bool move_with_retries(const wchar_t* from, const wchar_t* to, int retries) {
         if (MoveFileExW(from, to, 0)) return true;
         if (attempt == retries) return false;
         DWORD error = GetLastError();
-        report_start_pending();
+        provisioning_heartbeat();
         Sleep(RETRY_PAUSE_MS);
         SetLastError(error);
     }
@@ -79,10 +77,11 @@ void apply_staged_java() {
     if (is_existing_folder(f.java)) {
         read_release(f.java, state.replaced_release, "unknown");
         if (!move_with_retries(f.java, f.old_java, MOVE_ASIDE_RETRIES)) {
-            log_line(L"MavroMFT's new Java (Temurin %hs) waits: %ls could not be moved aside "
-                     L"(%ls); a process may still run from it. The server tries again in its "
-                     L"next update window",
-                     state.new_release, f.java, system_error_text(GetLastError()));
+            provisioning_log(
+                L"MavroMFT's new Java (Temurin %hs) waits: %ls could not be moved aside "
+                L"(%ls); a process may still run from it. The server tries again in its "
+                L"next update window",
+                state.new_release, f.java, system_error_text(GetLastError()));
             return;
         }
     }
@@ -90,15 +89,16 @@ void apply_staged_java() {
     if (!move_with_retries(f.staged, f.java, MOVE_IN_RETRIES)) {
         DWORD error = GetLastError();
         if (is_existing_folder(f.old_java)) MoveFileExW(f.old_java, f.java, 0);
-        log_line(L"MavroMFT's new Java could not be put in place (%ls); the Java before it is used",
-                 system_error_text(error));
+        provisioning_log(
+            L"MavroMFT's new Java could not be put in place (%ls); the Java before it is used",
+            system_error_text(error));
         return;
     }
 
     write_state(f.state_file, state);
     if (java_runs_here(f.java))
-        log_line(L"MavroMFT's own Java: Temurin %hs is put in place (before it: %hs)",
-                 state.new_release, state.replaced_release);
+        provisioning_log(L"MavroMFT's own Java: Temurin %hs is put in place (before it: %hs)",
+                         state.new_release, state.replaced_release);
     else
         take_back_new_java(L"it does not run here");
 }
@@ -127,5 +127,6 @@ void take_back_new_java(const wchar_t* reason) {
     MoveFileExW(f.java, f.bad_java, 0);
     if (is_existing_folder(f.old_java)) MoveFileExW(f.old_java, f.java, 0);
     DeleteFileW(f.state_file);
-    log_line(L"MavroMFT's new Java was taken back out (%ls); the Java before it is used", reason);
+    provisioning_log(L"MavroMFT's new Java was taken back out (%ls); the Java before it is used",
+                     reason);
 }

@@ -1,10 +1,17 @@
-// Paths of the provisioning files, all relative to the working folder, and the
-// existence tests the provisioning code uses throughout.
+// Paths: the capacity of every path buffer of the Windows launcher, resolving
+// a path against a folder, the provisioning files below the working folder,
+// and the existence tests the provisioning code uses throughout.
 #pragma once
 #include <windows.h>
 
-// `name` resolved against the settings' working folder; `out` holds
-// PATH_CAPACITY units.
+constexpr int PATH_CAPACITY = 4096; // UTF-16 units including the terminator
+
+// Makes `path` absolute against `base` (drive letters and UNC paths are kept),
+// turns slashes into backslashes and normalises. `out` holds PATH_CAPACITY units.
+void resolve_path(const wchar_t* base, const wchar_t* path, wchar_t* out);
+
+// `name` resolved against the working folder of the program's settings; `out`
+// holds PATH_CAPACITY units.
 void working_path(const wchar_t* name, wchar_t* out);
 
 // `folder` + "\" + `name`, cut to PATH_CAPACITY units.

@@ -3,9 +3,9 @@
 #include <windows.h>
 #include <wchar.h>
 
+#include "provisioning/host.h"
 #include "provisioning/whole_file.h"
-#include "win/service_runtime.h"
-#include "win/settings.h"
+#include "provisioning/working_folder.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ int write_unpacked_entry(void* context, const UnpackedEntry& entry, uint32_t* sy
     wchar_t target[EXTENDED_TARGET_CAPACITY];
     extended_target(static_cast<const wchar_t*>(context), target);
     *system_error = 0;
-    if (entry.write_number % WRITES_PER_HEARTBEAT == 0) report_start_pending();
+    if (entry.write_number % WRITES_PER_HEARTBEAT == 0) provisioning_heartbeat();
 
     wchar_t relative[ENTRY_PATH_CAPACITY];
     if (MultiByteToWideChar(CP_UTF8, 0, entry.path, -1, relative, ENTRY_PATH_CAPACITY) <= 0)

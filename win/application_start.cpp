@@ -10,12 +10,13 @@
 
 #if LAUNCHER_APPLICATION_PROFILE
 
-#include "provisioning/command_line.h"
+#include "common/restart_policy.h"
 #include "provisioning/failure_report.h"
+#include "win/command_line.h"
 #include "win/console.h"
 #include "win/fips_message.h"
+#include "win/java_process.h"
 #include "win/log.h"
-#include "win/output_pump.h"
 #include "win/progress.h"
 #include "win/settings.h"
 
@@ -23,7 +24,7 @@ namespace {
 
 constexpr uint64_t LOG_ROLL_LIMIT_NBYTES = 1048576;
 constexpr uint32_t LOG_KEEP = 2;
-constexpr DWORD PUMP_WAIT_MS = 2000;
+constexpr size_t FIPS_TEXT_CAPACITY = 128; // the action and the box title
 
 // The application start keeps its own log in the working folder; the
 // log_file setting belongs to the service and console runs.
@@ -35,16 +36,6 @@ void open_application_log() {
     resolve_path(settings.working_dir, L"logs\\mavrotest_launcher.log", path);
     set_log_target(path, LOG_ROLL_LIMIT_NBYTES, LOG_KEEP);
     open_launcher_log();
-}
-
-// A process that Java started may hold the pipe open after Java ended: the
-// pump's read is then cut off.
-void finish_pump(HANDLE pump_thread) {
-    if (WaitForSingleObject(pump_thread, PUMP_WAIT_MS) == WAIT_TIMEOUT) {
-        CancelSynchronousIo(pump_thread);
-        WaitForSingleObject(pump_thread, PUMP_WAIT_MS);
-    }
-    CloseHandle(pump_thread);
 }
 
 void show_error_box(const wchar_t* title, const wchar_t* text) {
@@ -61,30 +52,15 @@ int run_application_start() {
     prepare_java_command(true, command_line);
     close_progress(); // provisioning closes it itself; no window may stay while Java runs
 
-    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
-    HANDLE output_reader = nullptr, output_writer = nullptr;
-    bool piped = CreatePipe(&output_reader, &output_writer, &inheritable, 0);
-    if (piped) SetHandleInformation(output_reader, HANDLE_FLAG_INHERIT, 0);
-
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    if (piped) {
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-        startup.hStdOutput = output_writer;
-        startup.hStdError = output_writer;
-    }
-    PROCESS_INFORMATION process = {};
-    BOOL started = CreateProcessW(nullptr, command_line, nullptr, nullptr, piped ? TRUE : FALSE,
-                                  CREATE_UNICODE_ENVIRONMENT, nullptr, settings.working_dir,
-                                  &startup, &process);
-    DWORD start_error = GetLastError();
+    JavaPipes pipes;
+    bool piped = create_java_pipes(false, &pipes);
+    PROCESS_INFORMATION process;
+    DWORD start_error = 0;
+    bool started = create_java_process(command_line, CREATE_UNICODE_ENVIRONMENT, &pipes, &process,
+                                       &start_error);
 
     if (!started) {
-        if (piped) {
-            CloseHandle(output_reader);
-            CloseHandle(output_writer);
-        }
+        if (piped) CloseHandle(pipes.output_reader);
         static wchar_t error_text[512];
         _snwprintf(error_text, 512, L"%ls", system_error_text(start_error));
         error_text[511] = 0;
@@ -98,10 +74,10 @@ int run_application_start() {
     }
 
     CloseHandle(process.hThread);
+    HANDLE output_reader = pipes.output_reader;
     HANDLE pump_thread = nullptr;
     if (piped) {
-        CloseHandle(output_writer);
-        pump_thread = CreateThread(nullptr, 0, output_pump, output_reader, 0, nullptr);
+        pump_thread = start_output_pump(output_reader);
         // Nobody reads a pipe without its pump: closing it keeps Java's
         // writes from blocking.
         if (!pump_thread) {
@@ -113,15 +89,21 @@ int run_application_start() {
     DWORD exit_code = 0;
     if (!GetExitCodeProcess(process.hProcess, &exit_code)) exit_code = 0;
     CloseHandle(process.hProcess);
-    if (pump_thread) finish_pump(pump_thread);
+    if (pump_thread) finish_output_pump(pump_thread);
     if (output_reader) CloseHandle(output_reader);
     delete_launcher_jar_copy();
 
-    if (exit_code != 78) return 0;
+    if (exit_code != JAVA_EXIT_FIPS) return 0;
+    wchar_t action[FIPS_TEXT_CAPACITY];
+    _snwprintf(action, FIPS_TEXT_CAPACITY, L"start %ls again", profile.product);
+    action[FIPS_TEXT_CAPACITY - 1] = 0;
+    wchar_t title[FIPS_TEXT_CAPACITY];
+    _snwprintf(title, FIPS_TEXT_CAPACITY, L"%ls: FIPS mode could not start", profile.product);
+    title[FIPS_TEXT_CAPACITY - 1] = 0;
     static wchar_t message[FIPS_MESSAGE_CAPACITY];
-    fips_failure_message(L"start MavroTest again", message);
-    show_error_box(L"MavroTest: FIPS mode could not start", message);
-    return 78;
+    fips_failure_message(action, message);
+    show_error_box(title, message);
+    return JAVA_EXIT_FIPS;
 }
 
 #endif
@@ -133,11 +115,11 @@ void compose_start_failure_text(wchar_t* text, size_t capacity, const wchar_t* f
     int written;
     if (failure[0])
         written = _snwprintf(text, capacity - 1,
-                             L"MavroTest could not start: this computer has no Java 21 or later, "
-                             L"and one could not be downloaded.\n\n%ls\n\nInstall Java 25 or "
+                             L"%ls could not start: this computer has no Java 21 or later, and "
+                             L"one could not be downloaded.\n\n%ls\n\nInstall Java 25 or "
                              L"later, or put one in the Java folder next to this program. Details "
                              L"are in %ls.",
-                             failure, log_path);
+                             profile.product, failure, log_path);
     else
         written = _snwprintf(text, capacity - 1,
                              L"Could not start Java: %ls\n\n%ls\n\nInstall Java 25 or later, or "

@@ -5,8 +5,7 @@
 #include <stdarg.h>
 #include <wchar.h>
 
-#include "win/text.h"
-#include "win/network_errors.h"
+#include "provisioning/text.h"
 
 HANDLE result_file = INVALID_HANDLE_VALUE;
 
@@ -14,7 +13,6 @@ namespace {
 
 constexpr int LINE_CAPACITY = 2046;      // 2045 characters of text, then the terminator
 constexpr int LINE_UTF8_CAPACITY = 4096; // a line whose UTF-8 form is longer is not written
-constexpr int ERROR_TEXT_CAPACITY = 512;
 
 bool valid(HANDLE handle) {
     return handle != nullptr && handle != INVALID_HANDLE_VALUE;
@@ -27,19 +25,6 @@ void write_utf8(HANDLE handle, const wchar_t* text, int length) {
     if (count <= 0) return;
     DWORD written = 0;
     WriteFile(handle, bytes, (DWORD)count, &written, nullptr);
-}
-
-// FormatMessageW from one table into `text`, without trailing CR, LF and blanks;
-// the length left.
-DWORD format_error(DWORD source, HMODULE module, DWORD code, wchar_t* text) {
-    DWORD length = FormatMessageW(source | FORMAT_MESSAGE_IGNORE_INSERTS, module, code, 0, text,
-                                  ERROR_TEXT_CAPACITY, nullptr);
-    if (length >= ERROR_TEXT_CAPACITY) length = ERROR_TEXT_CAPACITY - 1;
-    while (length > 0 &&
-           (text[length - 1] == L'\r' || text[length - 1] == L'\n' || text[length - 1] == L' '))
-        length--;
-    text[length] = 0;
-    return length;
 }
 
 } // namespace
@@ -67,19 +52,6 @@ void console_print(const wchar_t* format, ...) {
         }
     }
     if (valid(result_file)) write_utf8(result_file, line, length);
-}
-
-const wchar_t* system_error_text(DWORD code) {
-    static wchar_t text[ERROR_TEXT_CAPACITY];
-    if (format_error(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, code, text) > 0) return text;
-    // WinHTTP's codes are in winhttp.dll's own table, not the system's. Only a
-    // module already loaded is asked: a WinHTTP code comes from a loaded
-    // winhttp.dll, and nothing is loaded from a folder someone else may write.
-    HMODULE winhttp = GetModuleHandleW(L"winhttp.dll");
-    if (winhttp && format_error(FORMAT_MESSAGE_FROM_HMODULE, winhttp, code, text) > 0) return text;
-    const wchar_t* known = network_error_text(code);
-    copy_text(text, ERROR_TEXT_CAPACITY, known ? known : L"unknown error");
-    return text;
 }
 
 bool append_quoted_argument(wchar_t* buffer, size_t capacity, const wchar_t* argument) {

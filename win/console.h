@@ -3,14 +3,13 @@
 #include <windows.h>
 #include <stddef.h>
 
+#include "provisioning/error_text.h"
+
 // Valid only when --result-file was given; every console_print line goes there too.
 extern HANDLE result_file;
 
 // One line of user-facing output (printf-style wide format), CR LF appended.
 void console_print(const wchar_t* format, ...);
-
-// The system's text for a Windows error code; one shared static buffer.
-const wchar_t* system_error_text(DWORD code);
 
 // Appends one argument, always quoted, by CommandLineToArgvW's rules, to a
 // command line in `buffer` of `capacity` units (terminator included). What

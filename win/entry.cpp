@@ -15,7 +15,7 @@
 #include "win/profile.h"
 #include "win/service_commands.h"
 #include "win/service_runtime.h"
-#include "win/text.h"
+#include "provisioning/text.h"
 
 ProgramPaths program_paths;
 

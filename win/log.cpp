@@ -8,9 +8,9 @@
 #include <stdlib.h>
 #include <wchar.h>
 
+#include "provisioning/text.h"
 #include "win/console.h"
 #include "win/settings.h"
-#include "win/text.h"
 
 LauncherLog launcher_log = {{0}, INVALID_HANDLE_VALUE, false, 0, 0, 0, false, false, {}};
 
@@ -174,12 +174,16 @@ void open_launcher_log() {
 }
 
 void log_line(const wchar_t* format, ...) {
-    if (!launcher_log.on) return;
-    wchar_t message[MESSAGE_CAPACITY];
     va_list arguments;
     va_start(arguments, format);
-    format_text(message, MESSAGE_CAPACITY, format, arguments);
+    log_line_v(format, arguments);
     va_end(arguments);
+}
+
+void log_line_v(const wchar_t* format, va_list arguments) {
+    if (!launcher_log.on) return;
+    wchar_t message[MESSAGE_CAPACITY];
+    format_text(message, MESSAGE_CAPACITY, format, arguments);
 
     SYSTEMTIME now;
     GetLocalTime(&now);

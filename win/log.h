@@ -2,6 +2,7 @@
 // by size into dated files, old ones pruned.
 #pragma once
 #include <windows.h>
+#include <stdarg.h>
 #include <stdint.h>
 #include <stddef.h>
 
@@ -28,4 +29,5 @@ void set_log_console_echo(bool on);
 
 void open_launcher_log();
 void log_line(const wchar_t* format, ...);
+void log_line_v(const wchar_t* format, va_list arguments);
 void append_log_bytes(const char* bytes, size_t count);

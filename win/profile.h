@@ -1,15 +1,10 @@
 // The build profile: which product this build of the Windows launcher serves.
-// win/CMakeLists.txt compiles the sources once per profile and defines either
-// LAUNCHER_PROFILE_SERVER (service_launcher) or LAUNCHER_PROFILE_APPLICATION
-// (gui_launcher).
+// win/CMakeLists.txt compiles the sources once per profile and defines
+// LAUNCHER_APPLICATION_PROFILE as 0 (service_launcher) or 1 (gui_launcher).
 #pragma once
 
-#if defined(LAUNCHER_PROFILE_APPLICATION)
-#define LAUNCHER_APPLICATION_PROFILE 1
-#elif defined(LAUNCHER_PROFILE_SERVER)
-#define LAUNCHER_APPLICATION_PROFILE 0
-#else
-#error "build profile not chosen: define LAUNCHER_PROFILE_SERVER or LAUNCHER_PROFILE_APPLICATION"
+#if !defined(LAUNCHER_APPLICATION_PROFILE)
+#error "build profile not chosen: define LAUNCHER_APPLICATION_PROFILE as 0 or 1"
 #endif
 
 struct BuildProfile {

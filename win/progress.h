@@ -7,6 +7,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "provisioning/host.h"
+
 constexpr size_t PROGRESS_TEXT_CAPACITY = 600; // UTF-16 units with the terminator
 constexpr ULONGLONG PROGRESS_UPDATE_MS = 150;  // least time between two download updates
 
@@ -34,15 +36,15 @@ void show_asking_progress();
 void show_unpacking_progress(const char* release_name);
 void show_checking_progress(const char* release_name);
 
-// The download stage. The HTTPS client calls download_progress_step once per
-// pass of its transfer loop with a DownloadProgress that starts zeroed: in
-// file mode it shows the received size when PROGRESS_UPDATE_MS have passed
+// The stage that provisioning names: one of the three above, or the window
+// closed once the installation is over.
+void show_provisioning_stage(ProvisioningStage stage, const char* release_name);
+
+// The download stage, provisioning's transfer step: called once per pass of
+// the HTTPS client's transfer loop with a DownloadProgress that starts zeroed;
+// in file mode it shows the received size when PROGRESS_UPDATE_MS have passed
 // since the last update (the first pass updates at once); otherwise it only
 // pumps the window messages.
-struct DownloadProgress {
-    bool updated;      // an update was shown during this GET
-    ULONGLONG last_ms; // GetTickCount64 of that update
-};
 void download_progress_step(DownloadProgress* progress, bool to_file, uint64_t received_nbytes,
                             uint64_t expected_nbytes);
 

@@ -31,6 +31,23 @@ void show_checking_progress(const char* release_name) {
     show_progress(100, FIRST_PARAGRAPH L"Checking Eclipse Temurin %hs...", release_name);
 }
 
+void show_provisioning_stage(ProvisioningStage stage, const char* release_name) {
+    switch (stage) {
+    case ProvisioningStage::asking:
+        show_asking_progress();
+        return;
+    case ProvisioningStage::unpacking:
+        show_unpacking_progress(release_name);
+        return;
+    case ProvisioningStage::checking:
+        show_checking_progress(release_name);
+        return;
+    case ProvisioningStage::finished:
+        close_progress();
+        return;
+    }
+}
+
 bool download_progress_due(const DownloadProgress* progress, ULONGLONG now_ms) {
     return !progress->updated || now_ms - progress->last_ms > PROGRESS_UPDATE_MS;
 }

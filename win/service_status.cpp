@@ -1,6 +1,6 @@
 #include "win/service_status.h"
 
-#include "win/restart_policy.h"
+#include "common/restart_policy.h"
 
 void fill_service_status(SERVICE_STATUS* status, DWORD state, DWORD win32_exit_code,
                          DWORD service_exit_code, DWORD wait_hint_ms,

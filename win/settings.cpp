@@ -7,9 +7,9 @@
 #include <wchar.h>
 
 #include "common/settings_lines.h"
+#include "provisioning/text.h"
 #include "win/entry.h"
 #include "win/profile.h"
-#include "win/text.h"
 
 Settings settings;
 volatile LONG current_stop_timeout = 65;
@@ -140,22 +140,4 @@ void load_settings() {
     reset_to_defaults();
     read_file();
     derive_values();
-}
-
-void resolve_path(const wchar_t* base, const wchar_t* path, wchar_t* out) {
-    wchar_t joined[PATH_CAPACITY];
-    bool absolute = (path[0] && path[1] == L':') || (path[0] == L'\\' && path[1] == L'\\') ||
-                    (path[0] == L'/' && path[1] == L'/');
-    if (absolute) {
-        copy_text(joined, PATH_CAPACITY, path);
-    } else {
-        size_t length = copy_text(joined, PATH_CAPACITY, base);
-        if (length > 0 && joined[length - 1] != L'\\') append_text(joined, PATH_CAPACITY, L"\\");
-        append_text(joined, PATH_CAPACITY, path);
-    }
-    for (wchar_t* c = joined; *c; c++) {
-        if (*c == L'/') *c = L'\\';
-    }
-    DWORD length = GetFullPathNameW(joined, PATH_CAPACITY, out, nullptr);
-    if (length == 0 || length >= (DWORD)PATH_CAPACITY) copy_text(out, PATH_CAPACITY, joined);
 }

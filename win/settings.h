@@ -4,7 +4,8 @@
 #include <windows.h>
 #include <stdint.h>
 
-constexpr int PATH_CAPACITY = 4096;
+#include "provisioning/working_folder.h"
+
 constexpr int NOTES_CAPACITY = 2048;
 
 struct Settings {
@@ -35,7 +36,3 @@ extern volatile LONG current_stop_timeout;
 // Resets settings to the defaults, reads the settings file, derives values.
 // Never fails and prints nothing.
 void load_settings();
-
-// Makes `path` absolute against `base` (drive letters and UNC paths are kept),
-// turns slashes into backslashes and normalises. `out` holds PATH_CAPACITY units.
-void resolve_path(const wchar_t* base, const wchar_t* path, wchar_t* out);

@@ -2,14 +2,14 @@
 
 #include <string.h>
 
-#include "provisioning/command_line.h"
+#include "common/restart_policy.h"
+#include "win/command_line.h"
 #include "win/console.h"
 #include "win/entry.h"
 #include "win/fips_message.h"
+#include "win/java_process.h"
 #include "win/log.h"
-#include "win/output_pump.h"
 #include "win/profile.h"
-#include "win/restart_policy.h"
 #include "win/service_runtime.h"
 #include "win/service_status.h"
 #include "win/settings.h"
@@ -47,15 +47,7 @@ DWORD finish_java_run(JavaRun* run) {
     DWORD exit_code = 1;
     GetExitCodeProcess(run->process, &exit_code);
     if (run->stdin_writer != nullptr) CloseHandle(run->stdin_writer);
-    if (run->pump_thread != nullptr) {
-        // A process that Java started may have inherited the pipe and keep it
-        // open long after Java: then the pump's read is cut off.
-        if (WaitForSingleObject(run->pump_thread, 2000) == WAIT_TIMEOUT) {
-            CancelSynchronousIo(run->pump_thread);
-            WaitForSingleObject(run->pump_thread, 2000);
-        }
-        CloseHandle(run->pump_thread);
-    }
+    if (run->pump_thread != nullptr) finish_output_pump(run->pump_thread);
     CloseHandle(run->output_reader);
     CloseHandle(run->process);
     *run = JavaRun{};
@@ -63,52 +55,26 @@ DWORD finish_java_run(JavaRun* run) {
     return exit_code;
 }
 
-enum StartOutcome {
-    START_FAILED,   // nothing runs; the supervisor returns 1
-    STOPPED,        // a stop was requested and Java is gone
-    ENDED_BY_ITSELF // Java ended; its exit code decides
-};
-
-static StartOutcome start_java(HANDLE job, JavaRun* run) {
-    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
-    HANDLE stdin_reader = nullptr, stdin_writer = nullptr;
-    HANDLE output_reader = nullptr, output_writer = nullptr;
-    if (!CreatePipe(&stdin_reader, &stdin_writer, &inheritable, 0)) {
+// Starts Java suspended with its pipes, ties it to the job, resumes it and
+// starts the pump. False when nothing runs; the supervisor then returns 1.
+static bool spawn_java(HANDLE job, JavaRun* run) {
+    JavaPipes pipes;
+    if (!create_java_pipes(true, &pipes)) {
         log_line(L"Can't create pipes for Java: %ls", system_error_text(GetLastError()));
         delete_launcher_jar_copy();
-        return START_FAILED;
+        return false;
     }
-    if (!CreatePipe(&output_reader, &output_writer, &inheritable, 0)) {
-        log_line(L"Can't create pipes for Java: %ls", system_error_text(GetLastError()));
-        CloseHandle(stdin_reader);
-        CloseHandle(stdin_writer);
-        delete_launcher_jar_copy();
-        return START_FAILED;
-    }
-    SetHandleInformation(stdin_writer, HANDLE_FLAG_INHERIT, 0);
-    SetHandleInformation(output_reader, HANDLE_FLAG_INHERIT, 0);
-
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = stdin_reader;
-    startup.hStdOutput = output_writer;
-    startup.hStdError = output_writer;
-
     log_line(L"Starting Java in %ls: %ls", settings.working_dir, java_command_line);
-    PROCESS_INFORMATION process = {};
-    BOOL created = CreateProcessW(nullptr, java_command_line, nullptr, nullptr, TRUE,
-                                  CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED,
-                                  nullptr, settings.working_dir, &startup, &process);
-    DWORD error = GetLastError();
-    CloseHandle(stdin_reader);
-    CloseHandle(output_writer);
-    if (!created) {
+    PROCESS_INFORMATION process;
+    DWORD error = 0;
+    if (!create_java_process(java_command_line,
+                             CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED,
+                             &pipes, &process, &error)) {
         log_line(L"Can't start Java: %ls", system_error_text(error));
-        CloseHandle(stdin_writer);
-        CloseHandle(output_reader);
+        CloseHandle(pipes.stdin_writer);
+        CloseHandle(pipes.output_reader);
         delete_launcher_jar_copy();
-        return START_FAILED;
+        return false;
     }
     if (job != nullptr && !AssignProcessToJobObject(job, process.hProcess)) {
         log_line(L"Can't tie Java to the launcher's lifetime: %ls",
@@ -119,22 +85,33 @@ static StartOutcome start_java(HANDLE job, JavaRun* run) {
 
     run->process = process.hProcess;
     run->process_id = process.dwProcessId;
-    run->stdin_writer = stdin_writer;
-    run->output_reader = output_reader;
-    fips_reason[0] = '\0';
-    run->pump_thread = CreateThread(nullptr, 0, output_pump, output_reader, 0, nullptr);
+    run->stdin_writer = pipes.stdin_writer;
+    run->output_reader = pipes.output_reader;
+    run->pump_thread = start_output_pump(run->output_reader);
     if (run->pump_thread == nullptr) {
         log_line(L"Can't read Java's output: %ls", system_error_text(GetLastError()));
     }
     log_line(L"Java started, pid %lu", run->process_id);
     report_service_status(SERVICE_RUNNING, 0, 0, 0);
+    return true;
+}
 
+// Whether a stop was requested before Java ended by itself.
+static bool wait_for_end_or_stop(const JavaRun* run) {
     HANDLE ends[2] = {run->process, stop_event};
     // The process comes first: when both are signalled, its end wins.
-    if (WaitForMultipleObjects(2, ends, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) {
-        return ENDED_BY_ITSELF;
-    }
+    return WaitForMultipleObjects(2, ends, FALSE, INFINITE) == WAIT_OBJECT_0 + 1;
+}
 
+static void kill_java(const JavaRun* run, LONG seconds) {
+    log_line(L"Java did not stop within %ld seconds; killing it", seconds);
+    TerminateProcess(run->process, 1);
+    WaitForSingleObject(run->process, KILL_WAIT_MS);
+}
+
+// The stop request: Java's input is closed, and Java gets the stop timeout in
+// force to end, checked every STOP_POLL_MS, before it is killed.
+static void stop_java(JavaRun* run) {
     LONG seconds = InterlockedCompareExchange(&current_stop_timeout, 0, 0);
     log_line(L"Stop requested: closing Java's input so it shuts down (allowing %ld seconds)",
              seconds);
@@ -143,16 +120,13 @@ static StartOutcome start_java(HANDLE job, JavaRun* run) {
     ULONGLONG asked_at = GetTickCount64();
     while (WaitForSingleObject(run->process, STOP_POLL_MS) == WAIT_TIMEOUT) {
         if (stop_timeout_passed(GetTickCount64() - asked_at, seconds)) {
-            log_line(L"Java did not stop within %ld seconds; killing it", seconds);
-            TerminateProcess(run->process, 1);
-            WaitForSingleObject(run->process, KILL_WAIT_MS);
+            kill_java(run, seconds);
             break;
         }
         report_service_status(SERVICE_STOP_PENDING, 0, 0, STOP_PENDING_WAIT_HINT_MS);
     }
     DWORD exit_code = finish_java_run(run);
     log_line(L"Java stopped, exit code %lu", exit_code);
-    return STOPPED;
 }
 
 static DWORD report_fips_failure() {
@@ -185,9 +159,11 @@ DWORD supervise_java() {
         prepare_java_command(false, java_command_line);
 
         JavaRun run = {};
-        StartOutcome outcome = start_java(job, &run);
-        if (outcome == START_FAILED) return 1;
-        if (outcome == STOPPED) return 0;
+        if (!spawn_java(job, &run)) return 1;
+        if (wait_for_end_or_stop(&run)) {
+            stop_java(&run);
+            return 0;
+        }
 
         DWORD exit_code = finish_java_run(&run);
         switch (java_exit_action(exit_code)) {

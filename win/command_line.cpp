@@ -1,11 +1,11 @@
-#include "provisioning/command_line.h"
+#include "win/command_line.h"
 
 #include <wchar.h>
 
+#include "common/memory_rule.h"
 #include "provisioning/discovery.h"
 #include "provisioning/failure_report.h"
 #include "provisioning/install.h"
-#include "provisioning/memory_rule.h"
 #include "provisioning/swap.h"
 #include "win/console.h"
 #include "win/log.h"

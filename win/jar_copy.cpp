@@ -1,8 +1,8 @@
 #include <windows.h>
 #include <wchar.h>
 
-#include "provisioning/command_line.h"
 #include "provisioning/working_folder.h"
+#include "win/command_line.h"
 #include "win/console.h"
 #include "win/log.h"
 #include "win/settings.h"

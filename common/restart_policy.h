@@ -2,17 +2,16 @@
 // codes and the restart policy for unexpected exits. Pure decisions; the
 // clock is passed in.
 #pragma once
-#include <windows.h>
 #include <stdint.h>
 
-constexpr DWORD JAVA_EXIT_RESTART = 64; // Java asks to be started again at once
-constexpr DWORD JAVA_EXIT_FIPS = 78;    // FIPS mode could not start; never restarted
+constexpr uint32_t JAVA_EXIT_RESTART = 64; // Java asks to be started again at once
+constexpr uint32_t JAVA_EXIT_FIPS = 78;    // FIPS mode could not start; never restarted
 
 constexpr int RESTART_LIMIT = 5;               // unexpected exits that end supervision...
 constexpr uint64_t RESTART_WINDOW_MS = 600000; // ...when they fall within 10 minutes
-constexpr DWORD RESTART_PAUSE_MS = 10000;      // pause before a start after such an exit
-constexpr DWORD STOP_POLL_MS = 2000;           // slices of the wait for a stopping Java
-constexpr DWORD KILL_WAIT_MS = 10000;          // wait for a killed Java to be gone
+constexpr uint32_t RESTART_PAUSE_MS = 10000;   // pause before a start after such an exit
+constexpr uint32_t STOP_POLL_MS = 2000;        // slices of the wait for a stopping Java
+constexpr uint32_t KILL_WAIT_MS = 10000;       // wait for a killed Java to be gone
 
 enum JavaExitAction {
     JAVA_EXIT_STOP_FOR_GOOD, // 0
@@ -21,7 +20,7 @@ enum JavaExitAction {
     JAVA_EXIT_UNEXPECTED,    // anything else: the restart policy decides
 };
 
-JavaExitAction java_exit_action(DWORD exit_code);
+JavaExitAction java_exit_action(uint32_t exit_code);
 
 // Times (tick counts in ms) of the recent unexpected exits, in a ring of
 // RESTART_LIMIT slots; 0 marks an empty slot.
@@ -42,4 +41,4 @@ void advance_exit_slot(ExitTimes* times);
 
 // Whether a stopping Java has used up its time: `timeout_secs` is the stop
 // timeout in force, taken as unsigned like the setting it comes from.
-bool stop_timeout_passed(uint64_t elapsed_ms, LONG timeout_secs);
+bool stop_timeout_passed(uint64_t elapsed_ms, int32_t timeout_secs);

@@ -1,4 +1,4 @@
-#include "win/network_errors.h"
+#include "provisioning/network_errors.h"
 
 #include <winhttp.h>
 

@@ -1,4 +1,4 @@
-#include "provisioning/memory_rule.h"
+#include "common/memory_rule.h"
 
 #include <wchar.h>
 

@@ -1,4 +1,4 @@
-#include "win/text.h"
+#include "provisioning/text.h"
 
 #include <stdio.h>
 #include <wchar.h>

@@ -1,6 +1,6 @@
-#include "win/restart_policy.h"
+#include "common/restart_policy.h"
 
-JavaExitAction java_exit_action(DWORD exit_code) {
+JavaExitAction java_exit_action(uint32_t exit_code) {
     switch (exit_code) {
     case 0:
         return JAVA_EXIT_STOP_FOR_GOOD;
@@ -32,6 +32,6 @@ void advance_exit_slot(ExitTimes* times) {
     times->index = (times->index + 1) % RESTART_LIMIT;
 }
 
-bool stop_timeout_passed(uint64_t elapsed_ms, LONG timeout_secs) {
-    return elapsed_ms >= static_cast<uint64_t>(static_cast<ULONG>(timeout_secs)) * 1000;
+bool stop_timeout_passed(uint64_t elapsed_ms, int32_t timeout_secs) {
+    return elapsed_ms >= static_cast<uint64_t>(static_cast<uint32_t>(timeout_secs)) * 1000;
 }

@@ -1,10 +1,11 @@
-#include "win/restart_policy.h"
+#include "common/restart_policy.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 TEST(JavaExitAction, ExitCodesOfTheChildContract) {
     struct Case {
-        DWORD code;
+        uint32_t code;
         JavaExitAction action;
     } cases[] = {
         {0, JAVA_EXIT_STOP_FOR_GOOD},       {64, JAVA_EXIT_START_AGAIN},
@@ -75,7 +76,7 @@ TEST(RestartPolicy, RingReusesTheOldestSlot) {
 TEST(StopTimeout, KillComesAtTheFirstSliceAtOrAfterTheTimeout) {
     struct Case {
         uint64_t elapsed_ms;
-        LONG timeout_secs;
+        int32_t timeout_secs;
         bool passed;
     } cases[] = {
         {2000, 0, true},   {2000, 3, false},  {4000, 3, true},      {64000, 65, false},
