@@ -1,5 +1,6 @@
 #include "mac/swap.h"
 
+#include "common/own_java_marker.h"
 #include "common/swap_state.h"
 #include "mac/app_identity.h"
 #include "mac/dialogs.h"
@@ -17,10 +18,9 @@
 namespace {
 
 constexpr int kInUseSleeps = 30;
-constexpr const char* kMarkerName = "mavroftp-java.txt";
 
 std::string marker_value(const std::string& folder, const char* key) {
-    return lookup_key(read_key_value_list(join_path(folder, kMarkerName)), key);
+    return lookup_key(read_key_value_list(join_path(folder, OWN_JAVA_MARKER_NAME)), key);
 }
 
 // A field of Java.swap, or "unknown" when the line lacks it.
