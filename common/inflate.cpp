@@ -119,6 +119,11 @@ struct CodeShape {
     int left; // below 0 over-subscribed, 0 complete (or no codes at all), above 0 incomplete
 };
 
+// Complete, or incomplete with a single code, which the format allows.
+bool is_usable_code(const CodeShape& shape) {
+    return shape.left == 0 || (shape.left > 0 && shape.used == 1);
+}
+
 CodeShape code_shape(const uint8_t* lengths, unsigned n) {
     CodeShape shape = {};
     for (unsigned i = 0; i < n; i++)
@@ -393,11 +398,10 @@ int read_dynamic_tables(Inflater& s) {
             lengths[index++] = uint8_t(len);
     }
     if (lengths[256] == 0) return INFLATE_NO_END_OF_BLOCK;
-    // Incomplete codes are taken only with a single symbol, as the format allows.
     const CodeShape litlen = code_shape(lengths, nlen);
-    if (litlen.left < 0 || (litlen.left > 0 && litlen.used != 1)) return INFLATE_BAD_LITLEN_CODE;
+    if (!is_usable_code(litlen)) return INFLATE_BAD_LITLEN_CODE;
     const CodeShape dist = code_shape(lengths + nlen, ndist);
-    if (dist.left < 0 || (dist.left > 0 && dist.used != 1)) return INFLATE_BAD_DISTANCE_CODE;
+    if (!is_usable_code(dist)) return INFLATE_BAD_DISTANCE_CODE;
     if (!build_table(lengths, nlen, litlen, s.litlen, kLitlenTableSize, kLitlenTableBits,
                      litlen_entry))
         return INFLATE_BAD_LITLEN_CODE;
