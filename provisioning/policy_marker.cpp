@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "common/java_policy.h"
 #include "common/key_value_text.h"
 #include "provisioning/whole_file.h"
 #include "provisioning/working_folder.h"

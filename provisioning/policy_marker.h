@@ -4,7 +4,6 @@
 #include <windows.h>
 #include <stddef.h>
 
-#include "common/java_policy.h"
 #include "common/own_java_marker.h"
 
 constexpr const wchar_t* POLICY_FILE = L"backup\\updates\\java_policy";

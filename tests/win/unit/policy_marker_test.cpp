@@ -3,6 +3,7 @@
 #include <string.h>
 #include <algorithm>
 
+#include "common/java_policy.h"
 #include "provisioning/policy_marker.h"
 #include "provisioning/whole_file.h"
 #include "provisioning_fixture.h"
