@@ -558,7 +558,7 @@ int fast_loop(Inflater& s, const uint32_t* litlen, const uint32_t* dist) {
             CONSUME(kDistTableBits);
             d = dist[entry_value(d) + (bitbuf & mask64(entry_bits(d)))];
         }
-        if (!(d & kLength)) { // a kNoCode slot: distance entries are lengths or that
+        if (!(d & kLength)) { // every other distance entry is kNoCode
             result = INFLATE_NO_MATCHING_CODE;
             break;
         }
