@@ -61,7 +61,7 @@ constexpr uint32_t kLength = 0x40;      // value: base length or base distance
 constexpr uint32_t kSubtable = 0x80;    // value: where the subtable starts
 constexpr uint32_t kEndBlock = 0x1000;  //
 constexpr uint32_t kNoCode = 0x2000;    // no code starts with these bits
-constexpr uint32_t kBadSymbol = 0x4000; // literal/length 286-287, distance 30-31
+constexpr uint32_t kBadSymbol = 0x4000; // literal/length 286-287
 
 constexpr uint32_t entry(uint32_t kind, uint32_t value, unsigned extra, unsigned nbits) {
     return value << 16 | kind | nbits << 8 | (nbits + extra);
@@ -99,40 +99,53 @@ uint32_t litlen_entry(unsigned symbol, unsigned nbits) {
     return entry(kBadSymbol, 0, 0, nbits);
 }
 
+// Distance tables are built from at most kDistSymbols lengths (a dynamic
+// block declaring more is refused, the fixed code is built with 30), so the
+// symbols 30 and 31 never get a code: their bits reach a kNoCode slot.
+static_assert(sizeof kDistBase / sizeof kDistBase[0] == kDistSymbols, "a base per symbol");
 uint32_t dist_entry(unsigned symbol, unsigned nbits) {
-    if (symbol < 30) return entry(kLength, kDistBase[symbol], kDistExtra[symbol], nbits);
-    return entry(kBadSymbol, 0, 0, nbits);
+    return entry(kLength, kDistBase[symbol], kDistExtra[symbol], nbits);
 }
 
 uint32_t codelen_entry(unsigned symbol, unsigned nbits) {
     return entry(kLiteral, symbol, 0, nbits);
 }
 
-// Canonical code check: below 0 over-subscribed, 0 complete (or no codes at
-// all), above 0 incomplete. *used receives the number of symbols with a code.
-int check_code(const uint8_t* lengths, unsigned n, unsigned* used) {
-    unsigned count[kMaxCodeBits + 1] = {};
-    for (unsigned i = 0; i < n; i++)
-        count[lengths[i]]++;
-    *used = n - count[0];
-    if (count[0] == n) return 0;
-    int left = 1;
-    for (unsigned len = 1; len <= kMaxCodeBits; len++) {
-        left = left * 2 - int(count[len]);
-        if (left < 0) return left;
-    }
-    return left;
+// A canonical code as its lengths describe it, counted once for the check
+// and the table.
+struct CodeShape {
+    unsigned count[kMaxCodeBits + 1]; // symbols per code length; count[0] have no code
+    unsigned used;                    // symbols with a code
+    int left; // below 0 over-subscribed, 0 complete (or no codes at all), above 0 incomplete
+};
+
+// Complete, or incomplete with a single code, which the format allows.
+bool is_usable_code(const CodeShape& shape) {
+    return shape.left == 0 || (shape.left > 0 && shape.used == 1);
 }
 
-// Fills a lookup table of `capacity` entries for a code that check_code
-// accepted (not over-subscribed). Slots of an incomplete or empty code stay
-// kNoCode. Returns false, never writing past the end, should the subtables
-// not fit (table_capacity says they always do).
-bool build_table(const uint8_t* lengths, unsigned n, uint32_t* table, unsigned capacity,
-                 unsigned table_bits, uint32_t (*make)(unsigned symbol, unsigned nbits)) {
-    unsigned count[kMaxCodeBits + 1] = {};
+CodeShape code_shape(const uint8_t* lengths, unsigned n) {
+    CodeShape shape = {};
     for (unsigned i = 0; i < n; i++)
-        count[lengths[i]]++;
+        shape.count[lengths[i]]++;
+    shape.used = n - shape.count[0];
+    if (shape.used == 0) return shape;
+    shape.left = 1;
+    for (unsigned len = 1; len <= kMaxCodeBits; len++) {
+        shape.left = shape.left * 2 - int(shape.count[len]);
+        if (shape.left < 0) break;
+    }
+    return shape;
+}
+
+// Fills a lookup table of `capacity` entries for a code that is not
+// over-subscribed. Slots of an incomplete or empty code stay kNoCode.
+// Returns false, never writing past the end, should the subtables not fit
+// (table_capacity says they always do).
+bool build_table(const uint8_t* lengths, unsigned n, const CodeShape& shape, uint32_t* table,
+                 unsigned capacity, unsigned table_bits,
+                 uint32_t (*make)(unsigned symbol, unsigned nbits)) {
+    const unsigned* count = shape.count;
     // Symbols in canonical order: by length, then by value.
     unsigned offset[kMaxCodeBits + 2] = {};
     for (unsigned len = 1; len <= kMaxCodeBits; len++)
@@ -140,13 +153,10 @@ bool build_table(const uint8_t* lengths, unsigned n, uint32_t* table, unsigned c
     uint16_t sorted[kLitlenSymbols];
     for (unsigned i = 0; i < n; i++)
         if (lengths[i] != 0) sorted[offset[lengths[i]]++] = uint16_t(i);
-    unsigned used = n - count[0];
+    const unsigned used = shape.used;
 
     // A complete code fills every slot; only the others need kNoCode first.
-    int left = 1;
-    for (unsigned len = 1; len <= kMaxCodeBits; len++)
-        left = left * 2 - int(count[len]);
-    const bool complete = used > 0 && left == 0;
+    const bool complete = used > 0 && shape.left == 0;
     const unsigned primary = 1u << table_bits;
     if (!complete)
         for (unsigned i = 0; i < primary; i++)
@@ -232,11 +242,12 @@ FixedTables make_fixed_tables() {
         lengths[i] = 7;
     for (; i < 288; i++)
         lengths[i] = 8;
-    build_table(lengths, kLitlenSymbols, t.litlen, 1u << kLitlenTableBits, kLitlenTableBits,
-                litlen_entry);
+    build_table(lengths, kLitlenSymbols, code_shape(lengths, kLitlenSymbols), t.litlen,
+                1u << kLitlenTableBits, kLitlenTableBits, litlen_entry);
     for (i = 0; i < kDistSymbols; i++)
         lengths[i] = 5;
-    build_table(lengths, kDistSymbols, t.dist, 1u << kDistTableBits, kDistTableBits, dist_entry);
+    build_table(lengths, kDistSymbols, code_shape(lengths, kDistSymbols), t.dist,
+                1u << kDistTableBits, kDistTableBits, dist_entry);
     return t;
 }
 
@@ -353,11 +364,11 @@ int read_dynamic_tables(Inflater& s) {
         if ((r = get_bits(s, 3, &v)) != INFLATE_OK) return r;
         lengths[kCodelenOrder[i]] = uint8_t(v);
     }
-    unsigned used;
-    if (check_code(lengths, kCodelenSymbols, &used) != 0) return INFLATE_BAD_CODELEN_CODE;
+    const CodeShape codelen_shape = code_shape(lengths, kCodelenSymbols);
+    if (codelen_shape.left != 0) return INFLATE_BAD_CODELEN_CODE;
     uint32_t codelen[kCodelenTableSize];
-    build_table(lengths, kCodelenSymbols, codelen, kCodelenTableSize, kCodelenTableBits,
-                codelen_entry);
+    build_table(lengths, kCodelenSymbols, codelen_shape, codelen, kCodelenTableSize,
+                kCodelenTableBits, codelen_entry);
 
     unsigned index = 0;
     while (index < nlen + ndist) {
@@ -387,13 +398,15 @@ int read_dynamic_tables(Inflater& s) {
             lengths[index++] = uint8_t(len);
     }
     if (lengths[256] == 0) return INFLATE_NO_END_OF_BLOCK;
-    int left = check_code(lengths, nlen, &used);
-    if (left < 0 || (left > 0 && used != 1)) return INFLATE_BAD_LITLEN_CODE;
-    left = check_code(lengths + nlen, ndist, &used);
-    if (left < 0 || (left > 0 && used != 1)) return INFLATE_BAD_DISTANCE_CODE;
-    if (!build_table(lengths, nlen, s.litlen, kLitlenTableSize, kLitlenTableBits, litlen_entry))
+    const CodeShape litlen = code_shape(lengths, nlen);
+    if (!is_usable_code(litlen)) return INFLATE_BAD_LITLEN_CODE;
+    const CodeShape dist = code_shape(lengths + nlen, ndist);
+    if (!is_usable_code(dist)) return INFLATE_BAD_DISTANCE_CODE;
+    if (!build_table(lengths, nlen, litlen, s.litlen, kLitlenTableSize, kLitlenTableBits,
+                     litlen_entry))
         return INFLATE_BAD_LITLEN_CODE;
-    if (!build_table(lengths + nlen, ndist, s.dist, kDistTableSize, kDistTableBits, dist_entry))
+    if (!build_table(lengths + nlen, ndist, dist, s.dist, kDistTableSize, kDistTableBits,
+                     dist_entry))
         return INFLATE_BAD_DISTANCE_CODE;
     return INFLATE_OK;
 }
@@ -545,8 +558,8 @@ int fast_loop(Inflater& s, const uint32_t* litlen, const uint32_t* dist) {
             CONSUME(kDistTableBits);
             d = dist[entry_value(d) + (bitbuf & mask64(entry_bits(d)))];
         }
-        if (!(d & kLength)) {
-            result = (d & kNoCode) ? INFLATE_NO_MATCHING_CODE : INFLATE_BAD_DISTANCE_SYMBOL;
+        if (!(d & kLength)) { // every other distance entry is kNoCode
+            result = INFLATE_NO_MATCHING_CODE;
             break;
         }
         saved = bitbuf;
@@ -592,7 +605,6 @@ int codes_block(Inflater& s, const uint32_t* litlen, const uint32_t* dist) {
         size_t length = entry_value(e) + extra_value;
         uint32_t d;
         if ((r = decode_careful(s, dist, kDistTableBits, &d)) != INFLATE_OK) return r;
-        if (d & kBadSymbol) return INFLATE_BAD_DISTANCE_SYMBOL;
         if ((r = get_bits(s, entry_extra(d), &extra_value)) != INFLATE_OK) return r;
         size_t distance = entry_value(d) + extra_value;
         if (distance > s.out_pos) return INFLATE_DISTANCE_TOO_FAR;

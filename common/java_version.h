@@ -2,18 +2,41 @@
 // version text names, and which feature versions are usable.
 #pragma once
 
+#include <stdint.h>
+
+#include <string_view>
+
 // Feature versions from this one on are usable; there is no upper bound.
 constexpr int MINIMUM_JAVA_FEATURE = 21;
+// What texts that tell the user to install a Java recommend. Wording only:
+// the test stays at the minimum.
+constexpr int RECOMMENDED_JAVA_FEATURE = 25;
 
 // 0 (unknown) is never usable.
-inline bool is_usable_java_feature(int feature) {
+inline bool is_usable_java_feature(int64_t feature) {
     return feature >= MINIMUM_JAVA_FEATURE;
 }
 
-// The feature version a version text names: leading blanks and double quotes
-// are skipped, then a number is read as atoi reads it; 1 means the old 1.x
-// scheme, whose feature number follows the first full stop. 0 when unknown.
-// "21.0.2" -> 21, "\"1.8.0_392\"" -> 8, "17-ea" -> 17, "1" -> 0.
+// How the numbers of a version text are read. Both take the first number as
+// the feature version, unless it is 1: the old 1.x scheme, whose feature
+// number is the next one.
+enum class VersionText {
+    // Windows: leading blanks and double quotes are skipped, then a number is
+    // read as atoi reads it (white space and a sign first, digits up to the
+    // first other byte, none gives 0, beyond an int the nearest int); the
+    // second number is read the same way after the first full stop.
+    leading_number,
+    // macOS (a release file's JAVA_VERSION): the runs of ASCII digits, every
+    // other character separating them, each an unsigned 32-bit number; a
+    // missing or larger run gives 0.
+    digit_runs,
+};
+
+// The feature version a version text names; 0 when unknown.
+int64_t feature_version_of(std::string_view text, VersionText form);
+
+// Windows form, on a C string: "21.0.2" -> 21, "\"1.8.0_392\"" -> 8,
+// "17-ea" -> 17, "1" -> 0, "-3" -> -3.
 int feature_version_from_text(const char* text);
 
 // The version text in the output of `java -version`: the double quote after

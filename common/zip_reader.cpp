@@ -2,6 +2,7 @@
 
 #include "common/crc32.h"
 #include "common/inflate.h"
+#include "common/zip_format.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -15,13 +16,6 @@
 
 namespace {
 
-constexpr uint32_t kEndSignature = 0x06054b50;
-constexpr uint32_t kCentralSignature = 0x02014b50;
-constexpr uint32_t kLocalSignature = 0x04034b50;
-constexpr size_t kEndRecordSize = 22;
-constexpr size_t kCentralRecordSize = 46;
-constexpr size_t kLocalHeaderSize = 30;
-constexpr size_t kMaxCommentSize = 65535;
 constexpr size_t kMaxNameSize = kZipNameCapacity - 1;
 constexpr uint32_t kZip64Marker32 = 0xFFFFFFFF;
 constexpr uint16_t kZip64Marker16 = 0xFFFF;
@@ -54,9 +48,9 @@ DirectoryResult find_directory(const uint8_t* archive, size_t n, Directory* dir)
         pos--;
     }
     const uint8_t* end = archive + pos;
-    uint16_t entries = le16(end + 10);
-    uint32_t size = le32(end + 12);
-    uint32_t offset = le32(end + 16);
+    uint16_t entries = le16(end + kEndEntries);
+    uint32_t size = le32(end + kEndDirectorySize);
+    uint32_t offset = le32(end + kEndDirectoryOffset);
     if (entries == kZip64Marker16 || size == kZip64Marker32 || offset == kZip64Marker32 ||
         uint64_t(offset) + size > n)
         return kZip64OrDamaged;
@@ -70,7 +64,8 @@ bool central_record_at(const uint8_t* archive, size_t n, uint64_t pos) {
 }
 
 uint64_t next_record(const uint8_t* record) {
-    return kCentralRecordSize + uint64_t(le16(record + 28)) + le16(record + 30) + le16(record + 32);
+    return kCentralRecordSize + uint64_t(le16(record + kCentralNameSize)) +
+           le16(record + kCentralExtraSize) + le16(record + kCentralCommentSize);
 }
 
 int fail(UnzipFailure* failure, uint32_t system_error, const char* format, ...) {
@@ -198,17 +193,17 @@ struct Walk {
 
 // Steps of one file entry once its name has passed the checks.
 int unpack_file(Walk& w, const uint8_t* record, const char* name, const char* path) {
-    uint16_t method = le16(record + 10);
-    uint32_t crc = le32(record + 16);
-    uint32_t packed_size = le32(record + 20);
-    uint32_t size = le32(record + 24);
-    uint32_t local = le32(record + 42);
+    uint16_t method = le16(record + kCentralMethod);
+    uint32_t crc = le32(record + kCentralCrc32);
+    uint32_t packed_size = le32(record + kCentralPackedSize);
+    uint32_t size = le32(record + kCentralSize);
+    uint32_t local = le32(record + kCentralLocalOffset);
 
     if (uint64_t(local) + kLocalHeaderSize > w.n || le32(w.archive + local) != kLocalSignature)
         return fail(w.failure, 0, "%s: a damaged local header", name);
     const uint8_t* header = w.archive + local;
-    uint64_t data_start =
-        uint64_t(local) + kLocalHeaderSize + le16(header + 26) + le16(header + 28);
+    uint64_t data_start = uint64_t(local) + kLocalHeaderSize + le16(header + kLocalNameSize) +
+                          le16(header + kLocalExtraSize);
     if (data_start + packed_size > w.n)
         return fail(w.failure, 0, "%s runs past the end of the zip", name);
     const uint8_t* data = w.archive + data_start;
@@ -254,7 +249,7 @@ int unpack_file(Walk& w, const uint8_t* record, const char* name, const char* pa
 }
 
 int unpack_entry(Walk& w, uint32_t index, const uint8_t* record) {
-    uint16_t name_size = le16(record + 28);
+    uint16_t name_size = le16(record + kCentralNameSize);
     uint64_t name_start = uint64_t(record - w.archive) + kCentralRecordSize;
     if (name_size == 0 || name_size > kMaxNameSize || name_start + name_size > w.n)
         return fail(w.failure, 0, "a bad name at entry %u", unsigned(index));
@@ -265,10 +260,12 @@ int unpack_entry(Walk& w, uint32_t index, const uint8_t* record) {
     if (std::strlen(name) != name_size)
         return fail(w.failure, 0, "a bad name at entry %u", unsigned(index));
 
-    if (le32(record + 20) == kZip64Marker32 || le32(record + 24) == kZip64Marker32 ||
-        le32(record + 42) == kZip64Marker32)
+    if (le32(record + kCentralPackedSize) == kZip64Marker32 ||
+        le32(record + kCentralSize) == kZip64Marker32 ||
+        le32(record + kCentralLocalOffset) == kZip64Marker32)
         return fail(w.failure, 0, "%s is a ZIP64 entry", name);
-    if (le16(record + 8) & kFlagEncrypted) return fail(w.failure, 0, "%s is encrypted", name);
+    if (le16(record + kCentralFlags) & kFlagEncrypted)
+        return fail(w.failure, 0, "%s is encrypted", name);
     for (char* c = name; *c; c++)
         if (*c == '\\') *c = '/';
     if (const char* refusal = name_refusal(name)) return fail(w.failure, 0, refusal, name);
@@ -303,7 +300,7 @@ bool estimate_unpacked_size(const uint8_t* archive, size_t archive_nbytes, uint6
     uint64_t pos = dir.offset;
     for (uint32_t i = 0; i < dir.entries; i++) {
         if (!central_record_at(archive, archive_nbytes, pos)) return false;
-        total += le32(archive + pos + 24);
+        total += le32(archive + pos + kCentralSize);
         pos += next_record(archive + pos);
     }
     *total_ret = total;

@@ -8,9 +8,6 @@ constexpr const char* kLauncherLogPath = "logs/mavrotest_launcher.log";
 constexpr const char* kQuietModeVariable = "MAVROTEST_LAUNCHER_QUIET";
 constexpr const char* kAppProperty = "mavrotest.mac_app";
 
-// Java versions: the application runs from 21 on, messages recommend 25.
-constexpr int kRequiredJava = 21;
-constexpr int kRecommendedJava = 25;
 // The product version that messages name after the app name.
 constexpr const char* kProductVersion = "27";
 

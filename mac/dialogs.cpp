@@ -1,5 +1,6 @@
 #include "mac/dialogs.h"
 
+#include "common/java_version.h"
 #include "mac/app_identity.h"
 #include "mac/files.h"
 #include "mac/text.h"
@@ -61,7 +62,7 @@ std::string build_alert_script(const std::string& title, const std::string& mess
 
 std::string download_java_page() {
     return format_message("https://{}/temurin/releases/?os=mac&arch=aarch64&package=jdk&version={}",
-                          {kAdoptiumWebHost, std::to_string(kRecommendedJava)});
+                          {kAdoptiumWebHost, std::to_string(RECOMMENDED_JAVA_FEATURE)});
 }
 
 void report_fatal(const std::string& log_folder, const std::string& title,
@@ -91,14 +92,15 @@ void fail_cannot_start(const std::string& log_folder, const std::string& message
 }
 
 void fail_needs_java(const std::string& log_folder, const std::string& message) {
-    report_fatal(log_folder,
-                 format_message("{} needs Java {}+", {kAppName, std::to_string(kRequiredJava)}),
-                 message, true, 1);
+    report_fatal(
+        log_folder,
+        format_message("{} needs Java {}+", {kAppName, std::to_string(MINIMUM_JAVA_FEATURE)}),
+        message, true, 1);
 }
 
 ProgressDialog show_progress_dialog() {
     if (quiet_mode() != QuietMode::absent) return ProgressDialog();
-    std::string required = std::to_string(kRequiredJava);
+    std::string required = std::to_string(MINIMUM_JAVA_FEATURE);
     std::string script = format_message(
         "display dialog \"{} needs Java {} or later, and this Mac has none.\n\nDownloading "
         "Eclipse Temurin's Java from {} (about 50 MB). {} opens when it is done.\" with title "

@@ -1,7 +1,11 @@
 #include "mac/install.h"
 
 #include "common/adoptium_key.h"
+#include "common/adoptium_package.h"
+#include "common/java_policy.h"
+#include "common/java_version.h"
 #include "common/json_scan.h"
+#include "common/own_java_marker.h"
 #include "mac/app_identity.h"
 #include "mac/curl.h"
 #include "mac/dialogs.h"
@@ -40,19 +44,8 @@ std::string json_value(const std::string& text, const char* key) {
     return value;
 }
 
-size_t code_point_count(const std::string& text) {
-    size_t count = 0;
-    for (size_t pos = 0; pos < text.size();) {
-        uint32_t code_point = 0;
-        next_code_point(text, pos, code_point);
-        ++count;
-    }
-    return count;
-}
-
 bool java_version_will_do(const std::string& home) {
-    unsigned version = read_release_feature(home);
-    return version != kUnknownJavaVersion && version >= static_cast<unsigned>(kRequiredJava);
+    return is_usable_java_feature(read_release_feature(home));
 }
 
 // Another Java 21 or later that the discovery would find makes an own Java
@@ -61,8 +54,8 @@ bool system_java_will_do() {
     std::string home;
     const char* java_home = getenv("JAVA_HOME");
     if (java_home && resolve_java_home(java_home, home) && java_version_will_do(home)) return true;
-    return query_java_home_tool({"-v", format_message("{}+", {std::to_string(kRequiredJava)})},
-                                home) &&
+    return query_java_home_tool(
+               {"-v", format_message("{}+", {std::to_string(MINIMUM_JAVA_FEATURE)})}, home) &&
            java_version_will_do(home);
 }
 
@@ -137,8 +130,7 @@ bool ask_adoptium(InstallRun& run, const std::string& api) {
     if (!proxy.note.empty()) log_line(run, format_message("Adoptium is asked {}.", {proxy.note}));
 
     std::string releases;
-    const char* release_key =
-        run.asset.track == "latest" ? "most_recent_feature_release" : "most_recent_lts";
+    const char* release_key = feature_release_key(run.asset.track);
     if (!fetch_text(releases_url, releases) ||
         !json_find_value(releases, release_key, &run.asset.feature)) {
         note_refused_address(run, releases_url);
@@ -174,8 +166,7 @@ bool ask_adoptium(InstallRun& run, const std::string& api) {
     run.asset.checksum = lowercase_text(json_value(package, "checksum"));
     run.asset.name = json_value(package, "name");
     run.asset.signature_link = json_value(package, "signature_link");
-    if (run.asset.link.empty() || code_point_count(run.asset.checksum) != 64 ||
-        run.asset.name.find('/') != std::string::npos) {
+    if (!package_is_complete(run.asset.link, run.asset.checksum, run.asset.name)) {
         log_line(run, format_message("Adoptium's answer for Temurin JRE {} is not complete.",
                                      {feature}));
         return false;
@@ -225,17 +216,18 @@ bool unpack(InstallRun& run) {
 void run_installation(InstallRun& run, bool interactive) {
     if (path_exists(run.java) || path_exists(join_path(run.app, "java"))) return;
     KeyValueList policy = read_key_value_list(join_path(run.app, "backup/updates/java_policy"));
-    if (lookup_key(policy, "install_own") != "true" && system_java_will_do()) return;
+    if (!policy_says_install_own(lookup_key(policy, "install_own")) && system_java_will_do())
+        return;
 
     std::string api = lookup_key(policy, "api");
-    if (api.empty()) api = kAdoptiumApiBase;
-    if (api.back() != '/') api += '/';
-    run.asset.track = lookup_key(policy, "track") == "latest" ? "latest" : "lts";
+    api = api_base_with_slash(api.empty() ? DEFAULT_ADOPTIUM_API : api);
+    run.asset.track = track_follows_latest(lookup_key(policy, "track")) ? "latest" : "lts";
 
-    log_line(run, format_message(
-                      "No Java {} or later on this Mac: downloading Eclipse Temurin's JRE ({}) "
-                      "from Adoptium into {}",
-                      {std::to_string(kRequiredJava), run.asset.track, to_valid_utf8(run.java)}));
+    log_line(run,
+             format_message(
+                 "No Java {} or later on this Mac: downloading Eclipse Temurin's JRE ({}) "
+                 "from Adoptium into {}",
+                 {std::to_string(MINIMUM_JAVA_FEATURE), run.asset.track, to_valid_utf8(run.java)}));
     if (interactive) run.dialog = show_progress_dialog();
     if (!ask_adoptium(run, api)) return close_progress_dialog(run.dialog);
 
@@ -274,7 +266,7 @@ void run_installation(InstallRun& run, bool interactive) {
         remove_download(run);
         log_line(run, format_message(
                           "{}: not used. Install Java {} or later yourself, then open {} again.",
-                          {sentence, std::to_string(kRequiredJava), kAppName}));
+                          {sentence, std::to_string(MINIMUM_JAVA_FEATURE), kAppName}));
         return close_progress_dialog(run.dialog);
     }
     log_line(run, format_message("{} is signed by Adoptium's signing key.", {name}));
@@ -288,9 +280,10 @@ void run_installation(InstallRun& run, bool interactive) {
 
     ToolResult date = run_tool_capture("/bin/date", {"-u", "+%Y-%m-%dT%H:%M:%SZ"});
     std::string installed = date.started ? trim_unicode_space(to_valid_utf8(date.out)) : "";
-    std::string marker = own_java_marker_text(run.asset.release_name, run.asset.feature,
-                                              run.asset.track, name, run.asset.checksum, installed);
-    if (write_whole_file(join_path(run.staged, "mavroftp-java.txt"), marker) != 0 ||
+    std::string marker = own_java_marker_text(
+        {run.asset.release_name, run.asset.feature, run.asset.track, platform_adoptium_os,
+         platform_adoptium_arch, name, run.asset.checksum, installed});
+    if (write_whole_file(join_path(run.staged, OWN_JAVA_MARKER_NAME), marker) != 0 ||
         rename(run.staged.c_str(), run.java.c_str()) != 0) {
         remove_tree(run.staged);
         log_line(run, format_message("The new Java could not be put in place at {}.",
@@ -303,17 +296,6 @@ void run_installation(InstallRun& run, bool interactive) {
 }
 
 } // namespace
-
-std::string own_java_marker_text(const std::string& release_name, const std::string& feature,
-                                 const std::string& track, const std::string& archive_name,
-                                 const std::string& checksum, const std::string& installed) {
-    return format_message(
-        "# MavroMFT's own Java (design/72). Only a Java folder with this file is kept up to date "
-        "by MavroMFT.\nvendor=Eclipse Adoptium\nrelease={}\nfeature={}\ntrack={}\nos={}\narch={}\n"
-        "archive={}\narchive_sha256={}\nsigned_by={}\ninstalled={}\ninstalled_by=starter\n",
-        {release_name, feature, track, platform_adoptium_os, platform_adoptium_arch, archive_name,
-         checksum, kAdoptiumKeyFingerprint, installed});
-}
 
 void install_own_java(const std::string& app_folder, bool interactive) {
     InstallRun run;

@@ -1,5 +1,6 @@
 #include "mac/java_discovery.h"
 
+#include "common/java_version.h"
 #include "mac/app_identity.h"
 #include "mac/dialogs.h"
 #include "mac/files.h"
@@ -7,19 +8,9 @@
 #include "mac/text.h"
 #include "mac/tool_runner.h"
 
-#include <cerrno>
 #include <cstdlib>
 
 namespace {
-
-bool parse_u32(const std::string& digits, unsigned& value_out) {
-    errno = 0;
-    char* end = nullptr;
-    unsigned long long value = strtoull(digits.c_str(), &end, 10);
-    if (errno != 0 || value > 0xFFFFFFFFull) return false;
-    value_out = static_cast<unsigned>(value);
-    return true;
-}
 
 std::string version_text(unsigned version) {
     return std::to_string(version);
@@ -51,26 +42,10 @@ unsigned parse_release_feature(const std::string& release_text) {
     const std::string prefix = "JAVA_VERSION=";
     for (const std::string& line : split_lines(release_text)) {
         if (line.compare(0, prefix.size(), prefix) != 0) continue;
-        std::string rest = line.substr(prefix.size());
-        size_t begin = rest.find_first_not_of('"');
-        size_t end = rest.find_last_not_of('"');
-        rest = begin == std::string::npos ? std::string() : rest.substr(begin, end - begin + 1);
-        std::vector<std::string> runs;
-        std::string run;
-        for (char c : rest + " ") {
-            if (c >= '0' && c <= '9') {
-                run += c;
-            } else if (!run.empty()) {
-                runs.push_back(run);
-                run.clear();
-            }
-        }
-        unsigned first = 0;
-        if (runs.empty() || !parse_u32(runs[0], first)) return kUnknownJavaVersion;
-        if (first != 1) return first;
-        unsigned second = 0;
-        if (runs.size() < 2 || !parse_u32(runs[1], second)) return kUnknownJavaVersion;
-        return second;
+        // The double quotes around the version separate no less than its dots do.
+        int64_t feature = feature_version_of(std::string_view(line).substr(prefix.size()),
+                                             VersionText::digit_runs);
+        return static_cast<unsigned>(feature);
     }
     return kUnknownJavaVersion;
 }
@@ -86,14 +61,14 @@ bool check_java_candidate(const std::string& folder, const std::string& words,
     std::string home;
     if (!resolve_java_home(folder, home)) return false;
     unsigned version = read_release_feature(home);
-    if (version != kUnknownJavaVersion && version < static_cast<unsigned>(kRequiredJava)) {
-        std::string recommended = std::to_string(kRecommendedJava);
+    if (version != kUnknownJavaVersion && !is_usable_java_feature(version)) {
+        std::string recommended = std::to_string(RECOMMENDED_JAVA_FEATURE);
         fail_needs_java(
             app_folder,
             format_message("{} {} needs Java {} or later, and {} is Java {} ({}).\n\n"
                            "Put Java {} or later there (Download Java opens Temurin "
                            "{} for this Mac).",
-                           {kAppName, kProductVersion, std::to_string(kRequiredJava), words,
+                           {kAppName, kProductVersion, std::to_string(MINIMUM_JAVA_FEATURE), words,
                             version_text(version), to_valid_utf8(home), recommended, recommended}));
     }
     home_out = home;
@@ -112,12 +87,12 @@ std::string no_java_message(const std::vector<RejectedJava>& rejected,
     for (const RejectedJava& r : rejected)
         reasons += (reasons.empty() ? "" : "\n") + r.sentence;
     if (reasons.empty()) reasons = "This Mac has no Java installed.";
-    std::string recommended = std::to_string(kRecommendedJava);
+    std::string recommended = std::to_string(RECOMMENDED_JAVA_FEATURE);
     return format_message(
         "{} {} needs Java {} or later, and we recommend Java {} or later.\n\n{}\n\nInstall Java "
         "{} or later (Download Java opens Temurin {} for this Mac), put one in {}, or name one "
         "in {} as java=/path/to/jdk.",
-        {kAppName, kProductVersion, std::to_string(kRequiredJava), recommended, reasons,
+        {kAppName, kProductVersion, std::to_string(MINIMUM_JAVA_FEATURE), recommended, reasons,
          recommended, recommended, to_valid_utf8(join_path(app_folder, "Java")),
          kSettingsFileName});
 }
@@ -152,17 +127,15 @@ std::string find_mac_java(const KeyValueList& settings, const BundlePaths& paths
     const char* java_home_variable = getenv("JAVA_HOME");
     if (java_home_variable && resolve_java_home(java_home_variable, home)) {
         unsigned version = read_release_feature(home);
-        if (version == kUnknownJavaVersion || version >= static_cast<unsigned>(kRequiredJava))
-            return home;
+        if (version == kUnknownJavaVersion || is_usable_java_feature(version)) return home;
         rejected.push_back({home, format_message("JAVA_HOME is Java {} ({}).",
                                                  {version_text(version), to_valid_utf8(home)})});
     }
 
-    std::string wanted = std::to_string(kRequiredJava) + "+";
+    std::string wanted = std::to_string(MINIMUM_JAVA_FEATURE) + "+";
     if (query_java_home_tool({"-v", wanted}, home)) {
         unsigned version = read_release_feature(home);
-        if (version != kUnknownJavaVersion && version >= static_cast<unsigned>(kRequiredJava))
-            return home;
+        if (is_usable_java_feature(version)) return home;
     }
 
     if (query_java_home_tool({}, home)) {

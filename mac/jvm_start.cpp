@@ -97,23 +97,19 @@ std::vector<std::string> split_java_params(const std::string& value) {
 std::string memory_option_for(const std::string& raw, uint64_t memory_nbytes, bool memory_known) {
     std::string value = trim_unicode_space(raw);
     if (value.empty()) return std::string();
-    uint64_t number = 0;
+    uint64_t megabytes = 0;
     if (value.back() == '%') {
-        if (!parse_u64(trim_unicode_space(value.substr(0, value.size() - 1)), number)) return {};
+        uint64_t percent = 0;
+        if (!parse_u64(trim_unicode_space(value.substr(0, value.size() - 1)), percent)) return {};
         if (!memory_known || memory_nbytes == 0) return std::string();
-        uint64_t percent = std::min<uint64_t>(number, 95);
         // Megabytes first, so that the product stays far inside 64 bits.
-        uint64_t megabytes = memory_nbytes / 1048576 * percent / 100;
-        return "-Xmx" + std::to_string(megabytes) + "m";
+        megabytes = memory_nbytes / 1048576 * std::min<uint64_t>(percent, 95) / 100;
+    } else if (!parse_u64(value, megabytes)) {
+        return std::string();
     }
-    if (!parse_u64(value, number)) return std::string();
-    return "-Xmx" + std::to_string(number) + "m";
-}
-
-std::string memory_option(const std::string& value) {
-    uint64_t nbytes = 0;
-    bool known = platform_physical_memory(nbytes);
-    return memory_option_for(value, nbytes, known);
+    // The JVM refuses -Xmx0m and does not start; without the option it takes its own default.
+    if (megabytes == 0) return std::string();
+    return "-Xmx" + std::to_string(megabytes) + "m";
 }
 
 std::vector<std::string> build_jli_arguments(const BundlePaths& paths,

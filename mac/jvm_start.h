@@ -24,9 +24,9 @@ std::vector<std::string> build_jvm_options(const BundlePaths& paths, const KeyVa
 
 std::vector<std::string> split_java_params(const std::string& value);
 
-// "-Xmx<n>m" for the memory setting, or empty for none.
+// "-Xmx<n>m" for the memory setting, or empty for none. A heap of 0 MB gives
+// none: the JVM refuses -Xmx0m and would not start.
 std::string memory_option_for(const std::string& value, uint64_t memory_nbytes, bool memory_known);
-std::string memory_option(const std::string& value);
 
 // The vector for JLI_Launch: launcher path, options, -jar, the jar, user args.
 std::vector<std::string> build_jli_arguments(const BundlePaths& paths,

@@ -1,5 +1,7 @@
 #include "mac/swap.h"
 
+#include "common/own_java_marker.h"
+#include "common/swap_state.h"
 #include "mac/app_identity.h"
 #include "mac/dialogs.h"
 #include "mac/file_writes.h"
@@ -16,46 +18,17 @@
 namespace {
 
 constexpr int kInUseSleeps = 30;
-constexpr const char* kMarkerName = "mavroftp-java.txt";
 
 std::string marker_value(const std::string& folder, const char* key) {
-    return lookup_key(read_key_value_list(join_path(folder, kMarkerName)), key);
+    return lookup_key(read_key_value_list(join_path(folder, OWN_JAVA_MARKER_NAME)), key);
 }
 
-// Java.swap is split at any white space, Unicode included.
-std::vector<std::string> split_words(const std::string& text) {
-    std::vector<std::string> words;
-    std::string word;
-    for (size_t pos = 0; pos < text.size();) {
-        size_t start = pos;
-        uint32_t c = 0;
-        next_code_point(text, pos, c);
-        if (is_unicode_space(c)) {
-            if (!word.empty()) words.push_back(word);
-            word.clear();
-        } else {
-            word.append(text, start, pos - start);
-        }
-    }
-    if (!word.empty()) words.push_back(word);
-    return words;
+// A field of Java.swap, or "unknown" when the line lacks it.
+std::string field_or_unknown(std::string_view field) {
+    return field.empty() ? std::string("unknown") : std::string(field);
 }
 
 } // namespace
-
-uint64_t next_swap_count(const std::string& count_field, bool present) {
-    if (!present || count_field.empty()) return 1;
-    size_t i = count_field[0] == '+' ? 1 : 0;
-    if (i == count_field.size()) return 1;
-    uint64_t value = 0;
-    for (; i < count_field.size(); ++i) {
-        char c = count_field[i];
-        if (c < '0' || c > '9') return 1;
-        value = value * 10 + static_cast<unsigned>(c - '0');
-        if (value > 0xFFFFFFFFu) return 1;
-    }
-    return value + 1;
-}
 
 void apply_staged_java(const std::string& app_folder, const std::string& launcher_path) {
     std::string staged = join_path(app_folder, "Java.new");
@@ -97,7 +70,7 @@ void apply_staged_java(const std::string& app_folder, const std::string& launche
         return;
     }
     write_whole_file(join_path(app_folder, "Java.swap"),
-                     format_message("{} {} 0\n", {release_before, new_release}));
+                     swap_state_line(release_before, new_release, 0));
     if (java_runs_here(java))
         append_log_message(app_folder, format_message("MavroMFT's own Java: Temurin {} is put in "
                                                       "place (before it: {}).",
@@ -111,13 +84,13 @@ void count_swap_start(const std::string& app_folder) {
     std::string bytes;
     std::string swap_path = join_path(app_folder, "Java.swap");
     if (!read_whole_file(swap_path, bytes)) return;
-    std::vector<std::string> fields = split_words(to_valid_utf8(bytes));
-    std::string before = fields.size() > 0 ? fields[0] : "unknown";
-    std::string after = fields.size() > 1 ? fields[1] : "unknown";
-    uint64_t count = next_swap_count(fields.size() > 2 ? fields[2] : "", fields.size() > 2);
-    if (count <= 2)
-        write_whole_file(swap_path,
-                         format_message("{} {} {}\n", {before, after, std::to_string(count)}));
+    std::string text = to_valid_utf8(bytes);
+    SwapFields fields = read_swap_fields(text, SwapLineForm::words);
+    std::string before = field_or_unknown(fields.replaced_release);
+    std::string after = field_or_unknown(fields.new_release);
+    int count = fields.start_count;
+    if (!count_trial_start(&count))
+        write_whole_file(swap_path, swap_state_line(before, after, count));
     else
         take_back_new_java(app_folder,
                            format_message("Temurin {} was started twice and the server never "

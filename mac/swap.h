@@ -4,7 +4,6 @@
 // did not come up on it twice.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 // Puts a ready Java.new in place once no process runs from Java.
@@ -25,7 +24,3 @@ std::string escape_regex(const std::string& text);
 
 // The folder holds a Java home whose bin/java -version succeeds.
 bool java_runs_here(const std::string& folder);
-
-// The start count of a Java.swap line: the third field plus one when it is
-// an unsigned 32-bit decimal number, else 1.
-uint64_t next_swap_count(const std::string& count_field, bool present);

@@ -41,11 +41,6 @@ bool lookup_latest_release(const char* api, const char* track, ReleaseAsset* ass
 
     char base[API_BASE_CAPACITY];
     lstrcpynA(base, api, sizeof base);
-    size_t base_nbytes = strlen(base);
-    if (base_nbytes > 0 && base[base_nbytes - 1] != '/' && base_nbytes + 1 < sizeof base) {
-        base[base_nbytes] = '/';
-        base[base_nbytes + 1] = '\0';
-    }
 
     char url[URL_CAPACITY];
     wchar_t error[HTTP_ERROR_CAPACITY] = L"";

@@ -15,10 +15,10 @@ struct ReleaseAsset {
 
 #include <stddef.h>
 
-// Asks Adoptium's API below `api` (a base address, given a trailing '/' when
-// it has none) for the newest release of `track` ("latest" follows feature
-// releases, anything else long-term-support ones) and for its Windows x64 JRE
-// package. Returns false after the failure has been reported.
+// Asks Adoptium's API below `api` (a base address ending in '/', as
+// policy_api_base gives it) for the newest release of `track` ("latest"
+// follows feature releases, anything else long-term-support ones) and for its
+// Windows x64 JRE package. Returns false after the failure has been reported.
 bool lookup_latest_release(const char* api, const char* track, ReleaseAsset* asset);
 
 // The two answers read without the network.

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "common/adoptium_package.h"
+#include "common/java_policy.h"
 #include "common/json_scan.h"
 
 namespace {
@@ -23,9 +25,8 @@ void lower_ascii(char* text) {
 
 bool read_feature_release(const char* answer, size_t answer_nbytes, const char* track,
                           char* feature) {
-    const char* key =
-        strcmp(track, "latest") == 0 ? "most_recent_feature_release" : "most_recent_lts";
-    return json_find_value(answer, answer_nbytes, key, feature, sizeof ReleaseAsset().feature);
+    return json_find_value(answer, answer_nbytes, feature_release_key(track), feature,
+                           sizeof ReleaseAsset().feature);
 }
 
 AssetAnswer read_release_asset(const char* answer, size_t answer_nbytes, ReleaseAsset* asset) {
@@ -45,7 +46,7 @@ AssetAnswer read_release_asset(const char* answer, size_t answer_nbytes, Release
                     sizeof asset->release_name);
     lower_ascii(asset->checksum);
 
-    bool complete = asset->link[0] && strlen(asset->checksum) == 64 && asset->release_name[0] &&
-                    !strchr(asset->name, '/') && !strchr(asset->name, '\\');
+    bool complete =
+        asset->release_name[0] && package_is_complete(asset->link, asset->checksum, asset->name);
     return complete ? AssetAnswer::complete : AssetAnswer::incomplete;
 }

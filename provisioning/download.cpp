@@ -52,13 +52,13 @@ void close_sha256(Sha256* sha) {
 uint64_t download_space_need_mb(const char* size) {
     // Unsigned decimal; a size too large to multiply stays at the largest
     // that can be, so that the need never wraps round to a small one.
-    const uint64_t limit = UINT64_MAX / 13;
+    const uint64_t limit = UINT64_MAX / DOWNLOAD_SPACE_FACTOR_QUARTERS;
     uint64_t bytes = 0;
     for (const char* digit = size; *digit >= '0' && *digit <= '9'; digit++) {
         unsigned value = (unsigned)(*digit - '0');
         bytes = bytes > (limit - value) / 10 ? limit : bytes * 10 + value;
     }
-    return bytes * 13 / 4194304 + 16;
+    return bytes * DOWNLOAD_SPACE_FACTOR_QUARTERS / (4 * 1048576) + DISK_SPACE_MARGIN_MB;
 }
 
 bool check_disk_space(const wchar_t* folder, uint64_t need_mb, const wchar_t* purpose) {

@@ -48,8 +48,8 @@ void unpack_own_java(const ReleaseAsset& asset, char** archive_ret, size_t archi
     const uint8_t* archive = (const uint8_t*)*archive_ret;
     uint64_t unpacked_nbytes = 0;
     if (estimate_unpacked_size(archive, archive_nbytes, &unpacked_nbytes) &&
-        !check_disk_space(provisioning_host.working_dir, unpacked_nbytes / 1048576 + 16,
-                          L"unpacked"))
+        !check_disk_space(provisioning_host.working_dir,
+                          unpacked_nbytes / 1048576 + DISK_SPACE_MARGIN_MB, L"unpacked"))
         return;
 
     if (!create_folder_levels(java_folder) ||

@@ -4,6 +4,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
+
+#include "common/java_policy.h"
 #include "common/key_value_text.h"
 #include "provisioning/whole_file.h"
 #include "provisioning/working_folder.h"
@@ -38,26 +41,16 @@ void read_policy_value(const char* key, char* value, size_t capacity, const char
 bool policy_installs_own_java() {
     char value[POLICY_INSTALL_OWN_CAPACITY];
     read_policy_value("install_own", value, sizeof value, "false");
-    return strcmp(value, "true") == 0;
+    return policy_says_install_own(value);
 }
 
 void policy_api_base(char* value, size_t capacity) {
-    read_policy_value("api", value, capacity, DEFAULT_API_BASE);
-    size_t n = strlen(value);
-    if (n > 0 && value[n - 1] != '/' && n + 1 < capacity) {
-        value[n] = '/';
-        value[n + 1] = '\0';
-    }
+    read_policy_value("api", value, capacity, DEFAULT_ADOPTIUM_API);
+    copy_cut(value, capacity, api_base_with_slash(value, capacity - 1).c_str());
 }
 
 void policy_track(char* value, size_t capacity) {
     read_policy_value("track", value, capacity, "lts");
-}
-
-bool policy_follows_latest() {
-    char value[POLICY_TRACK_CAPACITY];
-    policy_track(value, sizeof value);
-    return strcmp(value, "latest") == 0;
 }
 
 bool read_marker_value(const wchar_t* folder, const char* key, char* value, size_t capacity) {
@@ -69,29 +62,13 @@ bool read_marker_value(const wchar_t* folder, const char* key, char* value, size
 size_t format_own_java_marker(char* out, size_t capacity, const char* release, const char* feature,
                               const char* track, const char* archive_name,
                               const char* archive_sha256, const SYSTEMTIME& utc) {
-    // The first line names the server product in every build: the Java
-    // application reads it to decide whether it may update the folder.
-    int n = snprintf(out, capacity,
-                     "# MavroMFT's own Java (design/72). Only a Java folder with this file is "
-                     "kept up to date by MavroMFT.\n"
-                     "vendor=Eclipse Adoptium\n"
-                     "release=%s\n"
-                     "feature=%s\n"
-                     "track=%s\n"
-                     "os=windows\n"
-                     "arch=x64\n"
-                     "archive=%s\n"
-                     "archive_sha256=%s\n"
-                     "signed_by=3B04D753C9050D9A5D343F39843C48A565F8F04B\n"
-                     "installed=%04u-%02u-%02uT%02u:%02u:%02uZ\n"
-                     "installed_by=starter\n",
-                     release, feature, track, archive_name, archive_sha256, utc.wYear, utc.wMonth,
-                     utc.wDay, utc.wHour, utc.wMinute, utc.wSecond);
-    if (n < 0) {
-        out[0] = '\0';
-        return 0;
-    }
-    return static_cast<size_t>(n) < capacity ? static_cast<size_t>(n) : capacity - 1;
+    char installed[32];
+    snprintf(installed, sizeof installed, "%04u-%02u-%02uT%02u:%02u:%02uZ", utc.wYear, utc.wMonth,
+             utc.wDay, utc.wHour, utc.wMinute, utc.wSecond);
+    std::string text = own_java_marker_text(
+        {release, feature, track, "windows", "x64", archive_name, archive_sha256, installed});
+    copy_cut(out, capacity, text.c_str());
+    return strlen(out);
 }
 
 bool write_own_java_marker(const wchar_t* java_folder, const char* release, const char* feature,

@@ -4,10 +4,11 @@
 #include <windows.h>
 #include <stddef.h>
 
+#include "common/own_java_marker.h"
+
 constexpr const wchar_t* POLICY_FILE = L"backup\\updates\\java_policy";
-constexpr const wchar_t* OWN_JAVA_MARKER = L"mavroftp-java.txt";
+constexpr const wchar_t* OWN_JAVA_MARKER = OWN_JAVA_MARKER_WIDE.text;
 constexpr const wchar_t* DOWNLOADING_MARKER = L"mavroftp-java.downloading";
-constexpr const char* DEFAULT_API_BASE = "https://api.adoptium.net/v3/";
 
 // Value capacities in bytes, terminator included.
 constexpr size_t POLICY_INSTALL_OWN_CAPACITY = 16;
@@ -30,7 +31,6 @@ void read_policy_value(const char* key, char* value, size_t capacity, const char
 bool policy_installs_own_java();                    // install_own is exactly "true"
 void policy_api_base(char* value, size_t capacity); // ends in '/' as far as it fits
 void policy_track(char* value, size_t capacity);    // as written, default "lts"
-bool policy_follows_latest();                       // track is exactly "latest"
 
 // A key of the own-Java marker in `folder`.
 bool read_marker_value(const wchar_t* folder, const char* key, char* value, size_t capacity);

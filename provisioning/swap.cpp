@@ -112,7 +112,7 @@ void count_swap_start() {
     SwapState state;
     parse_swap_state(text, &state);
     free(text);
-    if (count_trial_start(&state))
+    if (count_trial_start(&state.start_count))
         take_back_new_java(L"it was started twice and the server never came up");
     else
         write_state(f.state_file, state);

@@ -17,9 +17,6 @@ LauncherLog launcher_log = {{0}, INVALID_HANDLE_VALUE, false, 0, 0, 0, false, fa
 namespace {
 
 constexpr size_t LOG_PATH_CAPACITY = sizeof(launcher_log.path) / sizeof(wchar_t);
-constexpr int MESSAGE_CAPACITY = 20000;
-constexpr int LINE_CAPACITY = 20100;
-constexpr int LINE_UTF8_CAPACITY = 60300;
 constexpr size_t EXTENSION_LIMIT = 63;
 constexpr size_t DATE_TIME_LENGTH = 16; // "-YYYYMMDD-hhmmss"
 
@@ -182,22 +179,22 @@ void log_line(const wchar_t* format, ...) {
 
 void log_line_v(const wchar_t* format, va_list arguments) {
     if (!launcher_log.on) return;
-    wchar_t message[MESSAGE_CAPACITY];
-    format_text(message, MESSAGE_CAPACITY, format, arguments);
+    wchar_t message[LOG_MESSAGE_CAPACITY];
+    format_text(message, LOG_MESSAGE_CAPACITY, format, arguments);
 
     SYSTEMTIME now;
     GetLocalTime(&now);
-    wchar_t line[LINE_CAPACITY];
+    wchar_t line[LOG_LINE_CAPACITY];
     int length =
-        _snwprintf(line, LINE_CAPACITY - 1, L"%04u-%02u-%02u %02u:%02u:%02u [launcher] %ls\r\n",
+        _snwprintf(line, LOG_LINE_CAPACITY - 1, L"%04u-%02u-%02u %02u:%02u:%02u [launcher] %ls\r\n",
                    (unsigned)now.wYear, (unsigned)now.wMonth, (unsigned)now.wDay,
                    (unsigned)now.wHour, (unsigned)now.wMinute, (unsigned)now.wSecond, message);
-    if (length < 0) length = LINE_CAPACITY - 1;
+    if (length < 0) length = LOG_LINE_CAPACITY - 1;
     line[length] = 0;
 
-    char bytes[LINE_UTF8_CAPACITY];
-    int count =
-        WideCharToMultiByte(CP_UTF8, 0, line, length, bytes, LINE_UTF8_CAPACITY, nullptr, nullptr);
+    char bytes[LOG_LINE_UTF8_CAPACITY];
+    int count = WideCharToMultiByte(CP_UTF8, 0, line, length, bytes, LOG_LINE_UTF8_CAPACITY,
+                                    nullptr, nullptr);
     if (count <= 0) return;
     append_log_bytes(bytes, (size_t)count);
 }

@@ -20,6 +20,18 @@ struct LauncherLog {
 
 extern LauncherLog launcher_log;
 
+// A launcher line, "YYYY-MM-DD hh:mm:ss [launcher] <message>\r\n", is built
+// in fixed UTF-16 buffers and written as UTF-8. Capacities include the
+// terminator.
+constexpr int LOG_STAMP_LENGTH = 19; // "YYYY-MM-DD hh:mm:ss", before " [launcher] "
+constexpr int LOG_FRAME_LENGTH = LOG_STAMP_LENGTH + 12 + 2; // with " [launcher] " and CRLF
+constexpr int LOG_MESSAGE_CAPACITY = 20000;                 // units of the message
+constexpr int LOG_LINE_CAPACITY = LOG_MESSAGE_CAPACITY + 100;
+// One UTF-16 unit is at most three UTF-8 bytes (a surrogate pair, two units, four).
+constexpr int LOG_LINE_UTF8_CAPACITY = 3 * LOG_LINE_CAPACITY;
+static_assert(LOG_LINE_CAPACITY - LOG_MESSAGE_CAPACITY >= LOG_FRAME_LENGTH,
+              "a whole message fits its line with the time stamp and the line end");
+
 // Used by the application start before open_launcher_log: its own fixed log
 // path and limits instead of those of the settings.
 void set_log_target(const wchar_t* path, uint64_t roll_limit, uint32_t keep);

@@ -8,6 +8,7 @@
 // ("jre"); the headers of /usr/include as one stream of zlib's default level
 // ("text"); the archive's entries that were compressed already ("compressed").
 #include "common/inflate.h"
+#include "common/zip_format.h"
 #include "common/zip_reader.h"
 
 #include <benchmark/benchmark.h>
@@ -75,22 +76,25 @@ uint32_t le32(const uint8_t* p) {
 Corpus archive_corpus(const std::vector<uint8_t>& zip, bool incompressible) {
     Corpus c;
     c.name = incompressible ? "compressed" : "jre";
-    size_t end = zip.size() - 22;
-    while (le32(&zip[end]) != 0x06054b50)
+    size_t end = zip.size() - kEndRecordSize;
+    while (le32(&zip[end]) != kEndSignature)
         end--;
-    size_t pos = le32(&zip[end + 16]);
-    for (unsigned i = 0, n = le16(&zip[end + 10]); i < n; i++) {
+    size_t pos = le32(&zip[end + kEndDirectoryOffset]);
+    for (unsigned i = 0, n = le16(&zip[end + kEndEntries]); i < n; i++) {
         const uint8_t* r = &zip[pos];
-        const uint8_t* local = &zip[le32(r + 42)];
-        bool pick = !incompressible || uint64_t(le32(r + 20)) * 10 >= uint64_t(le32(r + 24)) * 9;
-        if (le16(r + 10) == 8 && pick) {
-            const uint8_t* data = local + 30 + le16(local + 26) + le16(local + 28);
-            Stream s = {data, le32(r + 20), le32(r + 24)};
+        const uint8_t* local = &zip[le32(r + kCentralLocalOffset)];
+        bool pick = !incompressible || uint64_t(le32(r + kCentralPackedSize)) * 10 >=
+                                           uint64_t(le32(r + kCentralSize)) * 9;
+        if (le16(r + kCentralMethod) == 8 && pick) {
+            const uint8_t* data = local + kLocalHeaderSize + le16(local + kLocalNameSize) +
+                                  le16(local + kLocalExtraSize);
+            Stream s = {data, le32(r + kCentralPackedSize), le32(r + kCentralSize)};
             c.streams.push_back(s);
             c.total_out += s.size;
             c.largest = std::max(c.largest, s.size);
         }
-        pos += 46 + le16(r + 28) + le16(r + 30) + le16(r + 32);
+        pos += kCentralRecordSize + le16(r + kCentralNameSize) + le16(r + kCentralExtraSize) +
+               le16(r + kCentralCommentSize);
     }
     return c;
 }

@@ -16,6 +16,37 @@ TEST(JavaVersion, FeatureFromText) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(feature_version_from_text(c.text), c.feature) << c.text;
+    // Beyond an int, atoi's nearest int.
+    EXPECT_EQ(feature_version_from_text("99999999999"), 2147483647);
+    EXPECT_EQ(feature_version_from_text("-99999999999"), -2147483647 - 1);
+}
+
+// The same texts read by each launcher's rule: the 1.x scheme is common, the
+// reading of the numbers is not.
+TEST(JavaVersion, EachFormReadsItsOwnNumbers) {
+    struct Case {
+        const char* text;
+        int64_t leading_number; // Windows
+        int64_t digit_runs;     // macOS
+    } const cases[] = {
+        {"\"1.8.0_392\"", 8, 8},
+        {"\"25.0.1+8\"", 25, 25},
+        {"17.0.9", 17, 17},
+        {"1", 0, 0},
+        {"\"\"", 0, 0},
+        {"1.abc.9", 0, 9},  // atoi after the dot, or the next run of digits
+        {"-3", -3, 3},      // a sign, or a separator
+        {"v21", 0, 21},     // a leading letter ends atoi at once
+        {"1-ea+11", 0, 11}, // no full stop after the 1
+        {"4294967295", 2147483647, 4294967295},
+        {"4294967296", 2147483647, 0}, // beyond 32 bits: unknown on macOS
+        {"1.4294967296", 2147483647, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(feature_version_of(c.text, VersionText::leading_number), c.leading_number)
+            << c.text;
+        EXPECT_EQ(feature_version_of(c.text, VersionText::digit_runs), c.digit_runs) << c.text;
+    }
 }
 
 TEST(JavaVersion, UsableFromTwentyOneWithoutUpperBound) {
@@ -24,6 +55,8 @@ TEST(JavaVersion, UsableFromTwentyOneWithoutUpperBound) {
     EXPECT_FALSE(is_usable_java_feature(20));
     EXPECT_TRUE(is_usable_java_feature(21));
     EXPECT_TRUE(is_usable_java_feature(99));
+    EXPECT_TRUE(is_usable_java_feature(4294967295)); // a macOS version above any int
+    EXPECT_LT(MINIMUM_JAVA_FEATURE, RECOMMENDED_JAVA_FEATURE);
 }
 
 TEST(JavaVersion, FindsTheQuotedTextAfterTheWordVersion) {

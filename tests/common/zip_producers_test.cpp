@@ -218,8 +218,8 @@ for name, method, pipe in (("stored", zipfile.ZIP_STORED, False),
               0);
     std::vector<uint8_t> d = read_file(work / "descriptors.zip");
     unsigned with_descriptor = 0;
-    for (unsigned i = 0; i < read16(d, d.size() - 22 + 10); i++)
-        with_descriptor += (read16(d, central_record(d, i) + 8) & 8) != 0;
+    for (unsigned i = 0; i < read16(d, end_record(d) + kEndEntries); i++)
+        with_descriptor += (read16(d, central_record(d, i) + kCentralFlags) & 8) != 0;
     ASSERT_GT(with_descriptor, 0u) << "no entry with a data descriptor";
     for (const char* name : {"stored.zip", "deflated.zip", "descriptors.zip"})
         expect_same_as_unzip(work / name, work);

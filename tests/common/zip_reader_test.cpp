@@ -70,28 +70,29 @@ const RefusalCase kRefusals[] = {
     {"entry count 0xFFFF",
      [] {
          std::vector<uint8_t> zip = one_file("top/x");
-         write16(zip, zip.size() - 22 + 10, 0xFFFF);
+         write16(zip, end_record(zip) + kEndEntries, 0xFFFF);
          return zip;
      },
      "a ZIP64 or damaged zip"},
     {"directory size 0xFFFFFFFF",
      [] {
          std::vector<uint8_t> zip = one_file("top/x");
-         write32(zip, zip.size() - 22 + 12, 0xFFFFFFFF);
+         write32(zip, end_record(zip) + kEndDirectorySize, 0xFFFFFFFF);
          return zip;
      },
      "a ZIP64 or damaged zip"},
     {"directory offset 0xFFFFFFFF",
      [] {
          std::vector<uint8_t> zip = one_file("top/x");
-         write32(zip, zip.size() - 22 + 16, 0xFFFFFFFF);
+         write32(zip, end_record(zip) + kEndDirectoryOffset, 0xFFFFFFFF);
          return zip;
      },
      "a ZIP64 or damaged zip"},
     {"directory past the end",
      [] {
          std::vector<uint8_t> zip = one_file("top/x");
-         write32(zip, zip.size() - 22 + 12, read32(zip, zip.size() - 22 + 12) + 23);
+         write32(zip, end_record(zip) + kEndDirectorySize,
+                 read32(zip, end_record(zip) + kEndDirectorySize) + 23);
          return zip;
      },
      "a ZIP64 or damaged zip"},
@@ -101,45 +102,52 @@ const RefusalCase kRefusals[] = {
     {"more entries counted than recorded",
      [] {
          return damaged([](std::vector<uint8_t>& z) {
-             write16(z, z.size() - 22 + 8, 3);
-             write16(z, z.size() - 22 + 10, 3);
+             write16(z, end_record(z) + kEndEntriesOnDisk, 3);
+             write16(z, end_record(z) + kEndEntries, 3);
          });
      },
      "a damaged central directory at entry 2"},
     {"empty name",
      [] {
-         return damaged([](std::vector<uint8_t>& z) { write16(z, central_record(z, 1) + 28, 0); });
+         return damaged([](std::vector<uint8_t>& z) {
+             write16(z, central_record(z, 1) + kCentralNameSize, 0);
+         });
      },
      "a bad name at entry 1"},
     {"name of 1024 bytes", [] { return one_file("top/" + std::string(1020, 'n')); },
      "a bad name at entry 1"},
     {"name past the end",
      [] {
-         return damaged(
-             [](std::vector<uint8_t>& z) { write16(z, central_record(z, 1) + 28, 100); });
+         return damaged([](std::vector<uint8_t>& z) {
+             write16(z, central_record(z, 1) + kCentralNameSize, 100);
+         });
      },
      "a bad name at entry 1"},
     {"ZIP64 compressed size",
      [] {
-         return damaged(
-             [](std::vector<uint8_t>& z) { write32(z, central_record(z, 1) + 20, 0xFFFFFFFF); });
+         return damaged([](std::vector<uint8_t>& z) {
+             write32(z, central_record(z, 1) + kCentralPackedSize, 0xFFFFFFFF);
+         });
      },
      "top/x is a ZIP64 entry"},
     {"ZIP64 size",
      [] {
-         return damaged(
-             [](std::vector<uint8_t>& z) { write32(z, central_record(z, 1) + 24, 0xFFFFFFFF); });
+         return damaged([](std::vector<uint8_t>& z) {
+             write32(z, central_record(z, 1) + kCentralSize, 0xFFFFFFFF);
+         });
      },
      "top/x is a ZIP64 entry"},
     {"ZIP64 local header offset",
      [] {
-         return damaged(
-             [](std::vector<uint8_t>& z) { write32(z, central_record(z, 1) + 42, 0xFFFFFFFF); });
+         return damaged([](std::vector<uint8_t>& z) {
+             write32(z, central_record(z, 1) + kCentralLocalOffset, 0xFFFFFFFF);
+         });
      },
      "top/x is a ZIP64 entry"},
     {"encrypted entry",
      [] {
-         return damaged([](std::vector<uint8_t>& z) { write16(z, central_record(z, 1) + 8, 1); });
+         return damaged(
+             [](std::vector<uint8_t>& z) { write16(z, central_record(z, 1) + kCentralFlags, 1); });
      },
      "top/x is encrypted"},
     {"leading slash", [] { return one_file("/top/x"); }, "an absolute path in the zip: /top/x"},
@@ -157,35 +165,37 @@ const RefusalCase kRefusals[] = {
     {"local header out of bounds",
      [] {
          return damaged([](std::vector<uint8_t>& z) {
-             write32(z, central_record(z, 1) + 42, uint32_t(z.size() - 10));
+             write32(z, central_record(z, 1) + kCentralLocalOffset, uint32_t(z.size() - 10));
          });
      },
      "top/x: a damaged local header"},
     {"local header without its signature",
      [] {
-         return damaged(
-             [](std::vector<uint8_t>& z) { z[read32(z, central_record(z, 1) + 42)] = 'Q'; });
+         return damaged([](std::vector<uint8_t>& z) {
+             z[read32(z, central_record(z, 1) + kCentralLocalOffset)] = 'Q';
+         });
      },
      "top/x: a damaged local header"},
     {"data past the end",
      [] {
          return damaged([](std::vector<uint8_t>& z) {
              size_t r = central_record(z, 1);
-             write32(z, r + 20, uint32_t(z.size()));
-             write32(z, r + 24, uint32_t(z.size()));
+             write32(z, r + kCentralPackedSize, uint32_t(z.size()));
+             write32(z, r + kCentralSize, uint32_t(z.size()));
          });
      },
      "top/x runs past the end of the zip"},
     {"stored entry with two sizes",
      [] {
-         return damaged([](std::vector<uint8_t>& z) { write32(z, central_record(z, 1) + 24, 5); });
+         return damaged(
+             [](std::vector<uint8_t>& z) { write32(z, central_record(z, 1) + kCentralSize, 5); });
      },
      "top/x: a stored entry with two sizes"},
     {"wrong CRC-32",
      [] {
          return damaged([](std::vector<uint8_t>& z) {
              size_t r = central_record(z, 1);
-             write32(z, r + 16, read32(z, r + 16) ^ 1);
+             write32(z, r + kCentralCrc32, read32(z, r + kCentralCrc32) ^ 1);
          });
      },
      "top/x: wrong size or CRC-32"},
@@ -207,13 +217,16 @@ const RefusalCase kRefusals[] = {
      "top/x: wrong size or CRC-32"},
     {"stored size far beyond the data",
      [] {
-         return damaged(
-             [](std::vector<uint8_t>& z) { write32(z, central_record(z, 1) + 24, 0xFFFFFFF0); });
+         return damaged([](std::vector<uint8_t>& z) {
+             write32(z, central_record(z, 1) + kCentralSize, 0xFFFFFFF0);
+         });
      },
      "top/x: a stored entry with two sizes"},
     {"unknown method",
      [] {
-         return damaged([](std::vector<uint8_t>& z) { write16(z, central_record(z, 1) + 10, 12); });
+         return damaged([](std::vector<uint8_t>& z) {
+             write16(z, central_record(z, 1) + kCentralMethod, 12);
+         });
      },
      "top/x uses compression method 12"},
 };
@@ -462,7 +475,7 @@ TEST(EstimateUnpackedSize, AddsEveryRecordOrFindsNoDirectory) {
     std::vector<uint8_t> none(100, 'x');
     EXPECT_FALSE(estimate_unpacked_size(none.data(), none.size(), &total));
     bad = zip;
-    write16(bad, bad.size() - 22 + 10, 0xFFFF);
+    write16(bad, end_record(bad) + kEndEntries, 0xFFFF);
     EXPECT_FALSE(estimate_unpacked_size(bad.data(), bad.size(), &total));
 }
 

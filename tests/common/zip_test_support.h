@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/crc32.h"
+#include "common/zip_format.h"
 #include "common/zip_reader.h"
 
 #include <cstdint>
@@ -103,14 +104,14 @@ struct HandZip {
                 put16(out, unsigned(e.extra.size()));
             };
             uint32_t local = uint32_t(zip.size());
-            put32(zip, 0x04034b50);
+            put32(zip, kLocalSignature);
             put16(zip, 20);
             put_shared(zip);
             zip.insert(zip.end(), e.name.begin(), e.name.end());
             zip.insert(zip.end(), e.extra.begin(), e.extra.end());
             zip.insert(zip.end(), e.packed.begin(), e.packed.end());
 
-            put32(central, 0x02014b50);
+            put32(central, kCentralSignature);
             put16(central, 20);
             put16(central, 20);
             put_shared(central);
@@ -124,7 +125,7 @@ struct HandZip {
         }
         uint32_t dir_offset = uint32_t(zip.size());
         zip.insert(zip.end(), central.begin(), central.end());
-        put32(zip, 0x06054b50);
+        put32(zip, kEndSignature);
         put16(zip, 0);
         put16(zip, 0);
         put16(zip, unsigned(entries.size()));
@@ -154,11 +155,17 @@ inline unsigned read16(const std::vector<uint8_t>& v, size_t at) {
     return v[at] | v[at + 1] << 8;
 }
 
+// Where the end record of an archive without a comment starts.
+inline size_t end_record(const std::vector<uint8_t>& zip) {
+    return zip.size() - kEndRecordSize;
+}
+
 // Where the central record of entry `index` starts, for targeted damage of an
 // archive without a comment.
 inline size_t central_record(const std::vector<uint8_t>& zip, unsigned index) {
-    size_t pos = read32(zip, zip.size() - 22 + 16);
+    size_t pos = read32(zip, end_record(zip) + kEndDirectoryOffset);
     for (unsigned i = 0; i < index; i++)
-        pos += 46 + read16(zip, pos + 28) + read16(zip, pos + 30) + read16(zip, pos + 32);
+        pos += kCentralRecordSize + read16(zip, pos + kCentralNameSize) +
+               read16(zip, pos + kCentralExtraSize) + read16(zip, pos + kCentralCommentSize);
     return pos;
 }

@@ -94,6 +94,8 @@ class Failures(unittest.TestCase):
                                                 "complete."),
                 (self.serve(name="sub/" + NAME), "Adoptium's answer for Temurin JRE 25 is not "
                                                  "complete."),
+                (self.serve(name="sub\\" + NAME), "Adoptium's answer for Temurin JRE 25 is not "
+                                                  "complete."),
         ):
             with self.subTest(line=line, api=double.api_base):
                 self.assert_failed(self.install(double), line)

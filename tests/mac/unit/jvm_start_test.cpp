@@ -83,8 +83,10 @@ TEST(MemoryOption, NumbersAndPercentages) {
         {"50 %", "-Xmx8192m"},
         {"100%", "-Xmx15564m"},
         {"95%", "-Xmx15564m"},
-        {"0", "-Xmx0m"},
-        {"0%", "-Xmx0m"},
+        // A heap of 0 MB gives no option: the JVM refuses -Xmx0m and does not start.
+        {"0", ""},
+        {"+0", ""},
+        {"0%", ""},
         {"2g", ""},
         {"", ""},
         {"-5", ""},
@@ -97,6 +99,9 @@ TEST(MemoryOption, NumbersAndPercentages) {
     EXPECT_EQ(memory_option_for("50%", 0, true), "");
     EXPECT_EQ(memory_option_for("50%", kSixteenGiB, false), "");
     EXPECT_EQ(memory_option_for("512", 0, false), "-Xmx512m");
+    // 1% of 50 MB is 0 MB: no option, as on Windows.
+    EXPECT_EQ(memory_option_for("1%", 50 * 1048576ull, true), "");
+    EXPECT_EQ(memory_option_for("2%", 50 * 1048576ull, true), "-Xmx1m");
 }
 
 TEST(JliArguments, DoubleClickVector) {

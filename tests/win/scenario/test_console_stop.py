@@ -1,5 +1,6 @@
 """Console mode: stopping Java by closing its input, the stop timeout and the
 kill, the control line, FIPS, and Java's lifetime tied to the launcher."""
+import math
 import os
 import re
 import shutil
@@ -10,6 +11,17 @@ from java_bed import Background, JavaCase, process_alive, scm_tool
 from wine_run import TOOLS
 
 STOP_LINE = "Stop requested: closing Java's input so it shuts down (allowing %d seconds)"
+
+# The supervisor waits for a stopping Java in slices of STOP_POLL_MS
+# (win/restart_policy.h) and looks at the clock after each one, so the kill
+# comes at the end of the first slice that reaches the stop timeout, and never
+# before the first slice has ended.
+STOP_POLL_SECONDS = 2
+
+
+def kill_due(timeout_secs):
+    """Seconds from the stop line to the kill."""
+    return max(1, math.ceil(timeout_secs / STOP_POLL_SECONDS)) * STOP_POLL_SECONDS
 
 
 class ConsoleStop(JavaCase):
@@ -40,8 +52,12 @@ class ConsoleStop(JavaCase):
         self.assertEqual(1, self.java_runs())
 
     def test_java_that_ignores_the_stop_is_killed_at_the_first_slice_after_the_timeout(self):
-        for seconds, earliest, latest in ((0, 1.5, 3.9), (2, 1.5, 3.9), (3, 3.5, 5.9)):
-            with self.subTest(stop_timeout_secs=seconds):
+        for seconds in (0, 2, 3):
+            # Half a second early for the clocks of two processes; before the
+            # next slice would have ended.
+            earliest = kill_due(seconds) - 0.5
+            latest = kill_due(seconds) + STOP_POLL_SECONDS - 0.1
+            with self.subTest(stop_timeout_secs=seconds, kill_due=kill_due(seconds)):
                 self.write_java_settings("stop_timeout_secs=%d\n" % seconds)
                 self.java_does("out up\nhang\n")
                 console = self.console()

@@ -95,9 +95,9 @@ TEST_F(LogTest, LauncherLineForm) {
     std::string text = read_bytes(folder.file(L"wrapper.log"));
     std::string tail = " [launcher] Java started (pid 42) by Gr\xC3\xBC\xC3\x9F"
                        "e\r\n";
-    ASSERT_EQ(19 + tail.size(), text.size()) << text;
-    EXPECT_EQ(tail, text.substr(19));
-    std::string stamp = text.substr(0, 19);
+    ASSERT_EQ(LOG_STAMP_LENGTH + tail.size(), text.size()) << text;
+    EXPECT_EQ(tail, text.substr(LOG_STAMP_LENGTH));
+    std::string stamp = text.substr(0, LOG_STAMP_LENGTH);
     EXPECT_TRUE(before <= stamp && stamp <= after) << before << " " << stamp << " " << after;
 }
 
@@ -106,7 +106,8 @@ TEST_F(LogTest, LongMessagesAreCutAndKeepTheLineEnd) {
     std::wstring message(25000, L'm');
     log_line(L"%ls", message.c_str());
     std::string text = read_bytes(folder.file(L"wrapper.log"));
-    EXPECT_EQ(" [launcher] " + std::string(19999, 'm') + "\r\n", text.substr(19));
+    EXPECT_EQ(" [launcher] " + std::string(LOG_MESSAGE_CAPACITY - 1, 'm') + "\r\n",
+              text.substr(LOG_STAMP_LENGTH));
 }
 
 TEST_F(LogTest, NothingIsWrittenBeforeTheLogIsOpened) {
@@ -322,7 +323,8 @@ TEST_F(LogTest, TwoWritersNeverSplitALine) {
                     ++*java_lines;
                 } else {
                     ASSERT_GT(line.size(), 19u) << line;
-                    ASSERT_EQ(0u, line.compare(19, 23, " [launcher] launcher li")) << line;
+                    ASSERT_EQ(0u, line.compare(LOG_STAMP_LENGTH, 23, " [launcher] launcher li"))
+                        << line;
                     ++*launcher_lines;
                 }
                 start = end + 2;

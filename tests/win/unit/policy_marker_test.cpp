@@ -3,6 +3,7 @@
 #include <string.h>
 #include <algorithm>
 
+#include "common/java_policy.h"
 #include "provisioning/policy_marker.h"
 #include "provisioning/whole_file.h"
 #include "provisioning_fixture.h"
@@ -19,13 +20,13 @@ class PolicyTest : public fixture::ScratchTest {
 
 TEST_F(PolicyTest, MissingFileGivesEveryDefault) {
     EXPECT_FALSE(policy_installs_own_java());
-    EXPECT_FALSE(policy_follows_latest());
     char api[POLICY_API_CAPACITY];
     policy_api_base(api, sizeof api);
     EXPECT_STREQ(api, "https://api.adoptium.net/v3/");
     char track[POLICY_TRACK_CAPACITY];
     policy_track(track, sizeof track);
     EXPECT_STREQ(track, "lts");
+    EXPECT_FALSE(track_follows_latest(track));
 }
 
 TEST_F(PolicyTest, InstallOwnOnlyForExactlyTrue) {
@@ -83,10 +84,11 @@ TEST_F(PolicyTest, OnlyExactlyLatestFollowsTheNewestRelease) {
     };
     for (const Case& c : cases) {
         policy(c.text);
-        EXPECT_EQ(policy_follows_latest(), c.latest) << c.text;
+        // The track goes into the marker as written; the lookup decides on it.
         char track[POLICY_TRACK_CAPACITY];
         policy_track(track, sizeof track);
         EXPECT_STREQ(track, c.track) << c.text;
+        EXPECT_EQ(track_follows_latest(track), c.latest) << c.text;
     }
 }
 

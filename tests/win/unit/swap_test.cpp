@@ -181,6 +181,7 @@ TEST_F(SwapTest, GarbageStateIsCountedFromZero) {
         {"\n\t \n", "  1\n"},
         {"not-a-state", "not-a-state  1\n"}, // a single word reads as the first field
         {"a b many", "a b 1\n"},
+        {"a b -5", "a b 1\n"}, // a count below 0 buys no extra starts
     };
     for (const Case& c : cases) {
         write_bytes(at(L"Java.swap"), c.garbage);

@@ -1,0 +1,30 @@
+// What the values of the Java policy file (backup/updates/java_policy) mean,
+// and how the Adoptium API is addressed from them. Reading the file is each
+// launcher's own: Windows matches keys as exact bytes, macOS reads it with
+// its settings reader (keys lower-cased, blanks trimmed).
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+#include <string_view>
+
+// The policy's `api` when it names none.
+constexpr char DEFAULT_ADOPTIUM_API[] = "https://api.adoptium.net/v3/";
+
+// install_own: exactly "true" skips the search for a system Java.
+bool policy_says_install_own(std::string_view install_own);
+
+// track: exactly "latest" follows the newest feature release; anything else
+// the newest long-term-support release.
+bool track_follows_latest(std::string_view track);
+
+// The key of the info/available_releases answer that names the newest
+// feature release of the track.
+const char* feature_release_key(std::string_view track);
+
+// The API base as the queries are appended to it: a '/' is added when it has
+// none, as long as the base then holds at most max_nbytes bytes. An empty
+// base stays empty.
+std::string api_base_with_slash(std::string_view base, size_t max_nbytes = SIZE_MAX);

@@ -1,0 +1,46 @@
+#include "common/java_policy.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Only the exact words count: the policy is written by the application, and
+// anything else keeps the safe default.
+TEST(JavaPolicy, OnlyExactWordsCount) {
+    struct Case {
+        const char* value;
+        bool install_own;
+        bool latest;
+    } const cases[] = {
+        {"true", true, false},    {"latest", false, true}, {"TRUE", false, false},
+        {"Latest", false, false}, {" true", false, false}, {"latest ", false, false},
+        {"", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(policy_says_install_own(c.value), c.install_own) << c.value;
+        EXPECT_EQ(track_follows_latest(c.value), c.latest) << c.value;
+    }
+    EXPECT_STREQ(feature_release_key("latest"), "most_recent_feature_release");
+    for (const char* track : {"lts", "LTS", "Latest", "", "anything"})
+        EXPECT_STREQ(feature_release_key(track), "most_recent_lts") << track;
+}
+
+TEST(JavaPolicy, ApiBaseEndsInASlash) {
+    struct Case {
+        const char* base;
+        size_t max_nbytes;
+        const char* result;
+    } const cases[] = {
+        {"http://127.0.0.1:8080/v3", SIZE_MAX, "http://127.0.0.1:8080/v3/"},
+        {"http://127.0.0.1:8080/v3/", SIZE_MAX, "http://127.0.0.1:8080/v3/"},
+        {"", SIZE_MAX, ""},
+        // No room for the slash: the base stays as it is rather than grow.
+        {"abc", 3, "abc"},
+        {"abc", 4, "abc/"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(api_base_with_slash(c.base, c.max_nbytes), c.result) << c.base;
+    EXPECT_EQ(api_base_with_slash(DEFAULT_ADOPTIUM_API), DEFAULT_ADOPTIUM_API);
+}
+
+} // namespace
