@@ -3,10 +3,10 @@
 #include <wchar.h>
 
 #include "common/java_version.h"
+#include "provisioning/host.h"
 #include "provisioning/policy_marker.h"
+#include "provisioning/text.h"
 #include "provisioning/working_folder.h"
-#include "win/console.h"
-#include "win/settings.h"
 
 namespace {
 
@@ -95,10 +95,10 @@ bool has_usable_system_java() {
     return found && is_usable_java_feature(java_feature_version(candidate));
 }
 
-void find_java(bool application_start, wchar_t* executable) {
+void find_java(const wchar_t* java_setting, bool application_start, wchar_t* executable) {
     const wchar_t* name = application_start ? L"javaw.exe" : L"java.exe";
-    if (settings.java[0]) {
-        resolve_path(settings.working_dir, settings.java, executable);
+    if (java_setting[0]) {
+        resolve_path(provisioning_host.working_dir, java_setting, executable);
         return;
     }
 
@@ -120,7 +120,7 @@ void find_java(bool application_start, wchar_t* executable) {
         wchar_t composed[PATH_CAPACITY];
         join_path(value, relative, composed);
         // The path that runs is the resolved one, so that is the one checked.
-        resolve_path(settings.working_dir, composed, candidate);
+        resolve_path(provisioning_host.working_dir, composed, candidate);
         if (is_existing_file(candidate)) {
             wcscpy(executable, candidate);
             return;

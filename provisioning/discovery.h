@@ -30,8 +30,9 @@ bool java_runs_here(const wchar_t* java_home);
 // PATH) has a usable feature version. Only that first candidate is probed.
 bool has_usable_system_java();
 
-// The executable for the Java command line (PATH_CAPACITY units), never a
+// The executable for the Java command line (PATH_CAPACITY units): the `java`
+// setting when it is set, resolved against the working folder; else never a
 // bare name that process creation would search for: the last choices are the
 // name found in the folders of PATH, then the name in the system folder. The
 // application start runs javaw.exe, everything else java.exe.
-void find_java(bool application_start, wchar_t* executable);
+void find_java(const wchar_t* java_setting, bool application_start, wchar_t* executable);

@@ -28,3 +28,59 @@ void format_text(wchar_t* target, size_t capacity, const wchar_t* format, va_lis
     else
         target[written] = 0;
 }
+
+bool append_quoted_argument(wchar_t* buffer, size_t capacity, const wchar_t* argument) {
+    if (capacity == 0) return false;
+    size_t length = wcsnlen(buffer, capacity - 1);
+    bool whole = true;
+    if (length > 0) {
+        if (length + 2 <= capacity)
+            buffer[length++] = L' ';
+        else
+            whole = false;
+    }
+    if (length + 2 <= capacity)
+        buffer[length++] = L'"';
+    else
+        whole = false;
+
+    // Room for the copied text; the rest is kept for the closing quote.
+    size_t limit = capacity > 4 ? capacity - 4 : 0;
+    const wchar_t* next = argument;
+    while (*next) {
+        size_t backslashes = 0;
+        while (next[backslashes] == L'\\')
+            backslashes++;
+        wchar_t after = next[backslashes];
+        // A run of backslashes and what follows it are copied as one unit, so
+        // that a cut never leaves an odd run in front of the closing quote.
+        size_t unit;
+        size_t written_backslashes;
+        if (after == L'"') {
+            written_backslashes = 2 * backslashes + 1;
+            unit = written_backslashes + 1;
+        } else if (after == 0) {
+            written_backslashes = 2 * backslashes;
+            unit = written_backslashes;
+        } else {
+            written_backslashes = backslashes;
+            unit = backslashes + 1;
+        }
+        if (length + unit > limit) {
+            whole = false;
+            break;
+        }
+        for (size_t i = 0; i < written_backslashes; i++)
+            buffer[length++] = L'\\';
+        if (after == 0) break;
+        buffer[length++] = after;
+        next += backslashes + 1;
+    }
+
+    if (length + 2 <= capacity)
+        buffer[length++] = L'"';
+    else
+        whole = false;
+    buffer[length] = 0;
+    return whole;
+}

@@ -12,3 +12,8 @@ size_t append_text(wchar_t* target, size_t capacity, const wchar_t* source);
 
 // printf-style formatting into `target`; over-long output is cut.
 void format_text(wchar_t* target, size_t capacity, const wchar_t* format, va_list arguments);
+
+// Appends one argument, always quoted, by CommandLineToArgvW's rules, to a
+// command line in `buffer` of `capacity` units (terminator included). What
+// does not fit is cut; false then, true when the whole argument went in.
+bool append_quoted_argument(wchar_t* buffer, size_t capacity, const wchar_t* argument);

@@ -110,7 +110,7 @@ void prepare_java_command(bool application_start, wchar_t* command_line) {
     }
 
     wchar_t executable[PATH_CAPACITY];
-    find_java(application_start, executable);
+    find_java(settings.java, application_start, executable);
 
     wchar_t jar[PATH_CAPACITY];
     resolve_path(settings.working_dir, settings.jar, jar);

@@ -264,7 +264,7 @@ TEST_F(DiscoveryTest, FinalChoiceInItsOrder) {
         SetEnvironmentVariableW(L"JAVA_PATH", c.java_path ? at(c.java_path).c_str() : nullptr);
         SetEnvironmentVariableW(L"PATH", (at(c.search_path) + L"\\bin").c_str());
         wchar_t executable[PATH_CAPACITY];
-        find_java(c.application_start, executable);
+        find_java(settings.java, c.application_start, executable);
         EXPECT_STREQ(executable, c.expected.c_str()) << narrow(c.expected);
     }
     // The choice checks no version, so no Java was run.
@@ -275,7 +275,7 @@ TEST_F(DiscoveryTest, RelativeEnvironmentValueIsResolvedAgainstTheWorkingFolder)
     make_java_home(at(L"rel"), "");
     SetEnvironmentVariableW(L"JAVA_HOME", L"rel");
     wchar_t executable[PATH_CAPACITY];
-    find_java(false, executable);
+    find_java(settings.java, false, executable);
     EXPECT_STREQ(executable, at(L"rel\\bin\\java.exe").c_str());
 }
 
