@@ -4,7 +4,7 @@ import os
 import unittest
 
 from java_bed import JavaCase
-from wine_run import LauncherCase
+from wine_run import THROUGH_LINK, LauncherCase
 
 SERVER_HEADER = "MavroMFT launcher 1.0. Settings: %s"
 APPLICATION_HEADER = "MavroTest launcher 1.0. Settings: %s"
@@ -141,19 +141,9 @@ class ServerEntry(LauncherCase):
     def test_result_file_reached_through_a_link_is_refused_and_left_alone(self):
         # Under Wine a Unix link is followed when opened; it shows as a handle
         # whose final path is another file. A hard link shows as a second name.
-        real = os.path.join(self.folder, "real")
-        os.makedirs(real)
-        os.symlink(real, os.path.join(self.folder, "linked"))
-        target = os.path.join(real, "target.txt")
-        through_link = "it is reached through a link"
-        cases = [
-            ("symbolic link", "symlink.txt", lambda path: os.symlink(target, path), through_link),
-            ("folder link", "linked\\target.txt", None, through_link),
-            # The new file is made through the link, found out, and removed again.
-            ("new file in a linked folder", "linked\\new.txt", None, through_link),
-            ("hard link", "hardlink.txt", lambda path: os.link(target, path),
-             "it has more than one name (a hard link)"),
-        ]
+        real, target, cases = self.links_to("target.txt")
+        # The new file is made through the link, found out, and removed again.
+        cases.append(("new file in a linked folder", "linked\\new.txt", None, THROUGH_LINK))
         for name, given, make, reason in cases:
             with self.subTest(name):
                 with open(target, "wb") as f:

@@ -103,18 +103,7 @@ class SetUser(LauncherCase):
                 self.assertNotIn(given, result.output)
 
     def test_a_password_file_reached_through_a_link_is_refused_and_kept(self):
-        real = os.path.join(self.folder, "real")
-        os.makedirs(real)
-        os.symlink(real, os.path.join(self.folder, "linked"))
-        target = os.path.join(real, "password.txt")
-        through_link = "it is reached through a link"
-        cases = [
-            ("folder link", "linked\\password.txt", None, through_link),
-            ("symbolic link", "symlink.txt", lambda path: os.symlink(target, path),
-             through_link),
-            ("hard link", "hardlink.txt", lambda path: os.link(target, path),
-             "it has more than one name (a hard link)"),
-        ]
+        _, target, cases = self.links_to("password.txt")
         for name, given, make, reason in cases:
             with self.subTest(name):
                 with open(target, "wb") as f:

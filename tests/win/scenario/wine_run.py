@@ -81,6 +81,10 @@ def run(program, *arguments, cwd=None, timeout=60):
         note_restart(process.errors.command, failure)
 
 
+# Why the launcher refuses a file whose handle lies at another path.
+THROUGH_LINK = "it is reached through a link"
+
+
 class LauncherCase(unittest.TestCase):
     """A temp folder with a copy of `program`; settings written on demand."""
 
@@ -98,6 +102,21 @@ class LauncherCase(unittest.TestCase):
         target = os.path.join(self.folder, name)
         shutil.copyfile(os.path.join(BIN, name), target)
         return target
+
+    def links_to(self, name):
+        """A file real/<name> and the ways to reach it through a link that the
+        launcher refuses: (case, path given, make(path) or None, reason)."""
+        real = os.path.join(self.folder, "real")
+        os.makedirs(real)
+        os.symlink(real, os.path.join(self.folder, "linked"))
+        target = os.path.join(real, name)
+        cases = [
+            ("symbolic link", "symlink.txt", lambda path: os.symlink(target, path), THROUGH_LINK),
+            ("folder link", "linked\\" + name, None, THROUGH_LINK),
+            ("hard link", "hardlink.txt", lambda path: os.link(target, path),
+             "it has more than one name (a hard link)"),
+        ]
+        return real, target, cases
 
     def settings_path(self, program=None):
         stem = os.path.splitext(program or self.program)[0]
