@@ -11,6 +11,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "scenario"))
@@ -78,6 +79,22 @@ class Adoptium:
 
     def stop(self):
         self.double.stop()
+
+
+class AdoptiumCase(unittest.TestCase):
+    """Scenarios against one signer and one Adoptium double for the whole class."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.signer = Signer()
+        cls.files = tempfile.mkdtemp(prefix="prov_files_")
+        cls.adoptium = Adoptium(cls.signer, cls.files)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.adoptium.stop()
+        cls.signer.cleanup()
+        shutil.rmtree(cls.files, ignore_errors=True)
 
 
 def records(app, tool):

@@ -7,12 +7,11 @@ import re
 import shutil
 import signal
 import subprocess
-import tempfile
 import time
 import unittest
 
 import provbed
-from provbed import Adoptium, RELEASE, FINGERPRINT, leftovers, records
+from provbed import RELEASE, FINGERPRINT, leftovers, records
 
 macbed = provbed.macbed
 App = macbed.App
@@ -27,19 +26,7 @@ def wait_for(condition, seconds=30):
     return False
 
 
-class Installation(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.signer = provbed.Signer()
-        cls.files = tempfile.mkdtemp(prefix="prov_files_")
-        cls.adoptium = Adoptium(cls.signer, cls.files)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.adoptium.stop()
-        cls.signer.cleanup()
-        shutil.rmtree(cls.files, ignore_errors=True)
-
+class Installation(provbed.AdoptiumCase):
     def setUp(self):
         self.app = App()
         self.addCleanup(self.app.cleanup)

@@ -10,7 +10,7 @@ import tempfile
 import unittest
 
 import provbed
-from provbed import Adoptium, AdoptiumDouble, RELEASE, leftovers, probe, records
+from provbed import AdoptiumDouble, RELEASE, leftovers, probe, records
 
 macbed = provbed.macbed
 OTHER_USER = 4321
@@ -21,21 +21,13 @@ def content(path):
         return f.read()
 
 
-class Trust(unittest.TestCase):
+class Trust(provbed.AdoptiumCase):
     @classmethod
     def setUpClass(cls):
-        cls.signer = provbed.Signer()
-        cls.files = tempfile.mkdtemp(prefix="prov_files_")
-        cls.adoptium = Adoptium(cls.signer, cls.files)
+        super().setUpClass()
         # Another Java home that runs, told apart by lib/payload.bin.
         cls.other_archive = provbed.make_archive(os.path.join(cls.files, "other.tar.gz"),
                                                  payload=16)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.adoptium.stop()
-        cls.signer.cleanup()
-        shutil.rmtree(cls.files, ignore_errors=True)
 
     def setUp(self):
         self.victims = tempfile.mkdtemp(prefix="prov_victims_")
