@@ -53,8 +53,10 @@ constexpr size_t kCopyMaxWrite = kMaxMatch + 7;
 static_assert(kCopyMaxWrite >= 40, "the unconditional words of a copy fit");
 // Two literals of one round and the longest match copy.
 constexpr size_t kFastOutMargin = 2 + kCopyMaxWrite;
-// A refill on entry and two per round, each reading eight bytes at most
-// seven past the previous one.
+// A refill reads eight bytes from at most eight past the bits consumed, and
+// a round consumes at most 66 bits (two literals, a length through a
+// subtable, a distance): the refill on entry and those of the first round
+// stay within 24 bytes, later rounds within 17.
 constexpr size_t kFastInMargin = 24;
 
 // Table entry: bits 0-7 the bits a fast decoder takes at once (this level's
@@ -507,6 +509,7 @@ int fast_loop(Inflater& s, const uint32_t* litlen, const uint32_t* dist) {
         return kLeftFastLoop;
     const uint8_t* in = s.in + s.in_pos;
     const uint8_t* const in_last = s.in + s.in_nbytes - kFastInMargin;
+    uint8_t* const out_start = s.out;
     uint8_t* out = s.out + s.out_pos;
     uint8_t* const out_last = s.out + s.out_cap - kFastOutMargin;
     uint64_t bitbuf = s.bitbuf;
@@ -521,7 +524,7 @@ int fast_loop(Inflater& s, const uint32_t* litlen, const uint32_t* dist) {
 #define REFILL()                                                                                   \
     do {                                                                                           \
         bitbuf |= load64_le(in) << uint8_t(bitcnt);                                                \
-        in += (63 - uint8_t(bitcnt)) >> 3;                                                         \
+        in += 7 - ((bitcnt >> 3) & 7);                                                             \
         bitcnt |= 56;                                                                              \
     } while (0)
 #define CONSUME(e)                                                                                 \
@@ -535,9 +538,10 @@ int fast_loop(Inflater& s, const uint32_t* litlen, const uint32_t* dist) {
     (size_t((e) >> 16) + size_t(((before)&mask64(uint8_t(e))) >> entry_bits(e)))
 
     // Every round starts with at least 56 bits and the entry of the next
-    // symbol looked up. Its worst case takes two literals of 11 bits, a
-    // length of 20 (link and subtable), then a refill, a distance of 28 and
-    // the next lookup of 11.
+    // symbol looked up. Three literals of 11 bits and the next lookup fit;
+    // a length is reached with at least 40 bits (a primary entry of 16, or a
+    // refill after literals or a subtable), enough for a distance of 28 bits
+    // and the next lookup.
     const uint64_t litlen_mask = mask64(kLitlenTableBits);
     REFILL();
     uint32_t e = litlen[bitbuf & litlen_mask];
@@ -565,6 +569,7 @@ int fast_loop(Inflater& s, const uint32_t* litlen, const uint32_t* dist) {
                     continue;
                 }
             }
+            REFILL();
         }
         if (e & kExceptional) {
             if (e & kSubtable) {
@@ -578,6 +583,7 @@ int fast_loop(Inflater& s, const uint32_t* litlen, const uint32_t* dist) {
                     *out++ = lit;
                     continue;
                 }
+                REFILL();
             }
             if (e & kExceptional) {
                 if (e & kEndBlock)
@@ -589,7 +595,6 @@ int fast_loop(Inflater& s, const uint32_t* litlen, const uint32_t* dist) {
         }
         const size_t length = WITH_EXTRA(e, saved);
         uint32_t d = dist[bitbuf & mask64(kDistTableBits)];
-        REFILL();
         if (d & kExceptional) {
             if (!(d & kSubtable)) {
                 result = INFLATE_NO_MATCHING_CODE;
@@ -605,7 +610,7 @@ int fast_loop(Inflater& s, const uint32_t* litlen, const uint32_t* dist) {
         saved = bitbuf;
         CONSUME(d);
         const size_t distance = WITH_EXTRA(d, saved);
-        if (distance > size_t(out - s.out)) {
+        if (distance > size_t(out - out_start)) {
             result = INFLATE_DISTANCE_TOO_FAR;
             break;
         }
@@ -618,7 +623,7 @@ int fast_loop(Inflater& s, const uint32_t* litlen, const uint32_t* dist) {
 #undef CONSUME
 #undef WITH_EXTRA
     s.in_pos = size_t(in - s.in);
-    s.out_pos = size_t(out - s.out);
+    s.out_pos = size_t(out - out_start);
     s.bitcnt = uint8_t(bitcnt);
     s.bitbuf = bitbuf & mask64(s.bitcnt);
     return result;
