@@ -48,8 +48,8 @@ void unpack_own_java(const ReleaseAsset& asset, char** archive_ret, size_t archi
     const uint8_t* archive = (const uint8_t*)*archive_ret;
     uint64_t unpacked_nbytes = 0;
     if (estimate_unpacked_size(archive, archive_nbytes, &unpacked_nbytes) &&
-        !check_disk_space(provisioning_host.working_dir,
-                          unpacked_nbytes / 1048576 + DISK_SPACE_MARGIN_MB, L"unpacked"))
+        !check_disk_space(provisioning_host.working_dir, unpacked_space_need_mb(unpacked_nbytes),
+                          L"unpacked"))
         return;
 
     if (!create_folder_levels(java_folder) ||
@@ -110,6 +110,13 @@ void install_own_java(bool show_progress_window) {
     wchar_t java_folder[PATH_CAPACITY];
     working_path(L"Java", java_folder);
 
+    if (is_existing_file(java_folder)) {
+        // Nothing could be unpacked there; say so before a download is wasted.
+        report_provisioning_failure(L"%ls is a file where the folder of the own Java belongs. "
+                                    L"Remove or rename it, then start %ls again.",
+                                    java_folder, provisioning_host.product);
+        return;
+    }
     if (is_existing_folder(java_folder)) {
         if (!has_downloading_marker(java_folder)) return;
         if (!remove_unfinished_java(java_folder)) return;
@@ -132,10 +139,13 @@ void install_own_java(bool show_progress_window) {
     // The download stage shows itself: the HTTPS client updates the window.
     char* archive = nullptr;
     size_t archive_nbytes = 0;
-    if (lookup_latest_release(api, track, &asset) &&
-        download_java_archive(asset, &archive, &archive_nbytes)) {
-        if (verify_openpgp_signature((const uint8_t*)archive, archive_nbytes, asset,
-                                     provisioning_host.product))
+    if (!provisioning_stop_requested() && lookup_latest_release(api, track, &asset) &&
+        !provisioning_stop_requested() && download_java_archive(asset, &archive, &archive_nbytes)) {
+        // A stop request cut off the transfer, or comes now: nothing is unpacked.
+        if (!provisioning_stop_requested() &&
+            verify_openpgp_signature((const uint8_t*)archive, archive_nbytes, asset,
+                                     provisioning_host.product) &&
+            !provisioning_stop_requested())
             unpack_own_java(asset, &archive, archive_nbytes, java_folder, show_progress_window);
         free(archive);
     }
