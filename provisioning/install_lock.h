@@ -1,7 +1,7 @@
 // One installer at a time per working folder: the lock that a start holds
 // while it looks at and changes Java, Java.new, Java.old, Java.bad and
-// Java.download. It is a file opened without sharing and deleted when closed,
-// so the system lets go of it when its holder ends, however it ends.
+// Java.download. It is the file Java.lock opened without sharing, so the
+// system lets go of it when its holder ends, however it ends; the file stays.
 #pragma once
 #include <windows.h>
 

@@ -37,8 +37,7 @@ CheckedFile check_handle(HANDLE handle, const wchar_t* path) {
         return refused(FileCheck::reparse_point, 0);
     if (information.nNumberOfLinks > 1) return refused(FileCheck::several_names, 0);
 
-    // One caller at a time (the entry's thread, or the one that prepares Java's
-    // start once the entry is done), and too large for a stack.
+    // One caller at a time (the entry's thread), and too large for its stack.
     static wchar_t final_path[CHECK_PATH_CAPACITY];
     static wchar_t full_path[CHECK_PATH_CAPACITY];
     static wchar_t long_path[CHECK_PATH_CAPACITY];
@@ -67,21 +66,20 @@ CheckedFile checked(HANDLE handle, const wchar_t* path, bool created) {
 
 } // namespace
 
-CheckedFile open_checked_file(const wchar_t* path, DWORD access, DWORD share, bool create,
-                              DWORD flags) {
+CheckedFile open_checked_file(const wchar_t* path, DWORD access, DWORD share, bool create) {
     // Two rounds: a file made by someone else between the open and the
     // creation is opened and checked like any other.
     DWORD error = ERROR_FILE_NOT_FOUND;
     for (int round = 0; round < 2; round++) {
         HANDLE handle =
-            CreateFileW(path, access, share, nullptr, OPEN_EXISTING, OPEN_FLAGS | flags, nullptr);
+            CreateFileW(path, access, share, nullptr, OPEN_EXISTING, OPEN_FLAGS, nullptr);
         if (handle != INVALID_HANDLE_VALUE) return checked(handle, path, false);
         error = GetLastError();
         if (!create || error != ERROR_FILE_NOT_FOUND) return refused(FileCheck::unopened, error);
 
         // DELETE access, so that a new file that fails the check can be taken back.
-        handle = CreateFileW(path, access | DELETE, share, nullptr, CREATE_NEW, OPEN_FLAGS | flags,
-                             nullptr);
+        handle =
+            CreateFileW(path, access | DELETE, share, nullptr, CREATE_NEW, OPEN_FLAGS, nullptr);
         if (handle != INVALID_HANDLE_VALUE) return checked(handle, path, true);
         error = GetLastError();
         if (error != ERROR_FILE_EXISTS) return refused(FileCheck::unopened, error);

@@ -24,10 +24,8 @@ struct CheckedFile {
 // it and following no link at its end. With `create`, a missing file is made
 // anew (it can never be one that appeared in between); a file made here and
 // then refused is removed again through its handle. Nothing is changed in a
-// refused file. `flags` joins the open's own (FILE_FLAG_DELETE_ON_CLOSE for a
-// lock that goes with its holder).
-CheckedFile open_checked_file(const wchar_t* path, DWORD access, DWORD share, bool create,
-                              DWORD flags = 0);
+// refused file.
+CheckedFile open_checked_file(const wchar_t* path, DWORD access, DWORD share, bool create);
 
 // Why a file was refused, for a message ("it is reached through a link"); for
 // unopened and unchecked the system's text of the error.

@@ -12,17 +12,14 @@
 
 namespace {
 
-// No sharing is the lock itself; delete-on-close lets the system drop it with
-// its holder. The file is checked like the result file, so a link planted at
-// its name never has the launcher open or delete something else.
+// The open without sharing is the lock; the system ends it with its holder.
+// The file is checked like the result file, so a link planted at its name is
+// refused. It is never deleted: delete-on-close acts on what the name leads
+// to, and under Wine that is the target of a symbolic link.
 HANDLE open_install_lock(const wchar_t* path, bool* busy, DWORD* error, const wchar_t** reason) {
-    CheckedFile file = open_checked_file(path, GENERIC_READ | GENERIC_WRITE | DELETE, 0, true,
-                                         FILE_FLAG_DELETE_ON_CLOSE);
+    CheckedFile file = open_checked_file(path, GENERIC_READ | GENERIC_WRITE, 0, true);
     *error = file.error;
-    // A lock file on its way out after its holder closed it refuses new opens
-    // for a moment; that, too, is a lock still held.
-    *busy = file.check == FileCheck::unopened &&
-            (file.error == ERROR_SHARING_VIOLATION || file.error == ERROR_DELETE_PENDING);
+    *busy = file.check == FileCheck::unopened && file.error == ERROR_SHARING_VIOLATION;
     *reason = file.check == FileCheck::usable ? L"" : file_check_reason(file);
     return file.check == FileCheck::usable ? file.handle : nullptr;
 }

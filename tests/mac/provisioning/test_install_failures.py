@@ -205,6 +205,21 @@ class Failures(unittest.TestCase):
         self.assertIsNone(app.log())
         self.assertEqual(records(app, "curl"), [])
 
+    def test_a_file_named_java_is_reported_before_any_download(self):
+        double = self.serve()
+        app = macbed.App()
+        self.addCleanup(app.cleanup)
+        app.policy(f"api={double.api_base}\n")
+        with open(app.path("Java"), "w") as f:
+            f.write("not a folder")
+        probe(app, "install", app.folder, "0")
+        self.assertEqual(app.log().splitlines(), [
+            f"{app.path('Java')} is a file where the folder of the own Java belongs. Remove or "
+            f"rename it, then open MavroTest again."])
+        self.assertEqual(records(app, "curl"), [])
+        with open(app.path("Java")) as f:
+            self.assertEqual(f.read(), "not a folder")
+
     def test_quiet_mode_shows_no_notice(self):
         double = self.serve()
         double.fail("/files/" + NAME, "status", code=404)

@@ -85,6 +85,19 @@ class TwoLaunches(provbed.AdoptiumCase):
                                                                   self.adoptium.name)))
         self.assertEqual(leftovers(self.app), ["Java"])
 
+    def test_a_lock_file_that_is_a_link_is_refused(self):
+        user_file = os.path.join(self.app.root, "user.txt")
+        with open(user_file, "w") as f:
+            f.write("the user's")
+        os.symlink(user_file, self.app.path("Java.lock"))
+        code, homes, err = self.finish(self.launch(5))
+        self.assertTrue(self.app.log().startswith(f"Can't lock {self.app.path('Java.lock')}: "),
+                        self.app.log())
+        self.assertEqual([], self.adoptium.double.requests, "nothing installed without the lock")
+        with open(user_file) as f:
+            self.assertEqual("the user's", f.read())
+        self.assertTrue(os.path.islink(self.app.path("Java.lock")))
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -49,7 +49,7 @@ class StopWhileInstalling(InstallCase):
         # STOPPED comes just before the process ends and lets go of its files.
         deadline = time.monotonic() + 5
         while True:
-            left = [name for name in ("Java", "Java.download", "Java.lock")
+            left = [name for name in ("Java", "Java.download")
                     if os.path.exists(os.path.join(self.folder, name))]
             if not left or time.monotonic() > deadline:
                 break

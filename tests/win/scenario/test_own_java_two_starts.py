@@ -43,7 +43,7 @@ class TwoStarts(InstallCase):
     def assert_one_complete_java(self):
         self.assertTrue(os.path.isfile(os.path.join(self.java, "mavroftp-java.txt")))
         self.assertFalse(os.path.exists(os.path.join(self.java, DOWNLOADING)))
-        for name in ("Java.download", "Java.lock"):
+        for name in ("Java.download",):
             self.assertFalse(os.path.exists(os.path.join(self.folder, name)), name)
 
     def test_second_start_uses_the_java_the_first_installed(self):
