@@ -61,9 +61,13 @@ class UserFiles:
 all_survived = True
 
 
-def report(case, survived, rounds, failures):
+def soak(case, rounds, one_round):
+    """Runs `one_round()` `rounds` times (None: survived, else what went
+    wrong) and prints the figure."""
     global all_survived
-    all_survived = all_survived and survived == rounds
+    failures = [failure for failure in (one_round() for _ in range(rounds)) if failure]
+    survived = rounds - len(failures)
+    all_survived = all_survived and not failures
     print("%s: %d of %d survived (%s)" % (case, survived, rounds, INVARIANT), flush=True)
     for failure in failures[:3]:
         print("    %s" % failure, flush=True)
@@ -110,54 +114,45 @@ def windows_cases(rounds):
             return all(name in allowed or name.startswith("console-")
                        for name in os.listdir(self.folder))
 
-    failures = []
-    survived = 0
-    for number in range(rounds):
+    def windows_round(body):
         case = Round()
         try:
             case.begin()
             case.double.fail("/files/" + ARCHIVE, "slow", bytes_per_second=1500000)
-            console = case.background_console()
-            time.sleep(random.uniform(0.2, 5.0))
-            console.kill()
-            console.process.wait()
-            killed_ok = case.started_whole() and case.user.intact() and case.own_names()
-            case.double.clear_failures()
-            result = case.console()
-            ok = (killed_ok and result.code == 0 and case.complete() and case.started_whole()
-                  and case.java_runs(case.java) >= 1 and case.user.intact() and case.own_names()
-                  and not os.path.exists(os.path.join(case.folder, "Java.download")))
-            if ok:
-                survived += 1
-            else:
-                failures.append("round %d: %s" % (number, "\n".join(case.launcher_lines()[-5:])))
+            return body(case)
         finally:
             case.doCleanups()
-    report("windows, killed during the installation, then started again", survived, rounds,
-           failures)
 
-    failures = []
-    survived = 0
-    for number in range(rounds):
-        case = Round()
-        try:
-            case.begin()
-            case.double.fail("/files/" + ARCHIVE, "slow", bytes_per_second=1500000)
-            first = case.background_console()
-            time.sleep(random.uniform(0.0, 4.0))
-            second = case.background_console()
-            codes = [first.finish(timeout=180).code, second.finish(timeout=180).code]
-            downloads = len(case.double.requests_for("/files/" + ARCHIVE))
-            ok = (codes == [0, 0] and case.complete() and case.java_runs(case.java) == 2
-                  and downloads == 1 and case.user.intact() and case.own_names())
-            if ok:
-                survived += 1
-            else:
-                failures.append("round %d: codes %s, %d downloads: %s" % (
-                    number, codes, downloads, "\n".join(case.launcher_lines()[-5:])))
-        finally:
-            case.doCleanups()
-    report("windows, two console starts at a random offset", survived, rounds, failures)
+    def killed_then_started(case):
+        console = case.background_console()
+        time.sleep(random.uniform(0.2, 5.0))
+        console.kill()
+        console.process.wait()
+        killed_ok = case.started_whole() and case.user.intact() and case.own_names()
+        case.double.clear_failures()
+        result = case.console()
+        if (killed_ok and result.code == 0 and case.complete() and case.started_whole()
+                and case.java_runs(case.java) >= 1 and case.user.intact() and case.own_names()
+                and not os.path.exists(os.path.join(case.folder, "Java.download"))):
+            return None
+        return "\n".join(case.launcher_lines()[-5:])
+
+    def two_starts(case):
+        first = case.background_console()
+        time.sleep(random.uniform(0.0, 4.0))
+        second = case.background_console()
+        codes = [first.finish(timeout=180).code, second.finish(timeout=180).code]
+        downloads = len(case.double.requests_for("/files/" + ARCHIVE))
+        if (codes == [0, 0] and case.complete() and case.java_runs(case.java) == 2
+                and downloads == 1 and case.user.intact() and case.own_names()):
+            return None
+        return "codes %s, %d downloads: %s" % (codes, downloads,
+                                               "\n".join(case.launcher_lines()[-5:]))
+
+    soak("windows, killed during the installation, then started again", rounds,
+         lambda: windows_round(killed_then_started))
+    soak("windows, two console starts at a random offset", rounds,
+         lambda: windows_round(two_starts))
 
 
 # -- macOS (the Linux build of mac_launcher, in its own mount namespace) --------
@@ -172,13 +167,6 @@ def mac_cases(rounds):
     files = tempfile.mkdtemp(prefix="soak_mac_files_")
     adoptium = Adoptium(signer, files, payload=3000000)
     archive_path = "/files/" + adoptium.name
-
-    def fresh_app():
-        app = macbed.App()
-        provbed.use_test_key(app)
-        app.policy(f"api={adoptium.api}\n")
-        outside = tempfile.mkdtemp(prefix="soak_user_")
-        return app, outside, UserFiles(app.folder, outside)
 
     def launch(app, code):
         env = {k: v for k, v in os.environ.items() if k != "JAVA_HOME"}
@@ -213,61 +201,53 @@ def mac_cases(rounds):
     def started_homes(out):
         return macbed.probe_lines(out, "java:")
 
-    failures = []
-    survived = 0
-    for number in range(rounds):
-        app, outside, user = fresh_app()
+    def mac_round(body):
+        app = macbed.App()
+        outside = tempfile.mkdtemp(prefix="soak_user_")
         try:
-            adoptium.double.clear_failures()
-            adoptium.double.fail(archive_path, "slow", bytes_per_second=3000000)
-            first = launch(app, 3)
-            time.sleep(random.uniform(0.0, 3.0))
-            if first.poll() is None:
-                kill_tree(first)
-                started = []
-            else:
-                started = started_homes(first.communicate()[0])
-            killed_ok = (not started or complete(app)) and user.intact() and own_names(app)
-            adoptium.double.clear_failures()
-            again = launch(app, 4)
-            out, err = again.communicate(timeout=180)
-            ok = (killed_ok and again.returncode == 4 and started_homes(out) == [app.path("Java")]
-                  and complete(app) and user.intact() and own_names(app))
-            if ok:
-                survived += 1
-            else:
-                failures.append("round %d: %s" % (number, (app.log() or "")[-400:]))
-        finally:
-            app.cleanup()
-            shutil.rmtree(outside, ignore_errors=True)
-    report("macos, killed during the installation, then started again", survived, rounds,
-           failures)
-
-    failures = []
-    survived = 0
-    for number in range(rounds):
-        app, outside, user = fresh_app()
-        try:
+            provbed.use_test_key(app)
+            app.policy(f"api={adoptium.api}\n")
             adoptium.double.clear_failures()
             adoptium.double.requests.clear()
             adoptium.double.fail(archive_path, "slow", bytes_per_second=3000000)
-            first = launch(app, 5)
-            time.sleep(random.uniform(0.0, 3.0))
-            second = launch(app, 6)
-            results = [(p.communicate(timeout=180)[0], p.returncode) for p in (first, second)]
-            downloads = len(adoptium.double.requests_for(archive_path))
-            ok = ([code for _, code in results] == [5, 6]
-                  and all(started_homes(out) == [app.path("Java")] for out, _ in results)
-                  and downloads == 1 and complete(app) and user.intact() and own_names(app))
-            if ok:
-                survived += 1
-            else:
-                failures.append("round %d: codes %s, %d downloads: %s" % (
-                    number, [code for _, code in results], downloads, (app.log() or "")[-400:]))
+            return body(app, UserFiles(app.folder, outside))
         finally:
             app.cleanup()
             shutil.rmtree(outside, ignore_errors=True)
-    report("macos, two launches at a random offset", survived, rounds, failures)
+
+    def killed_then_started(app, user):
+        first = launch(app, 3)
+        time.sleep(random.uniform(0.0, 3.0))
+        if first.poll() is None:
+            kill_tree(first)
+            started = []
+        else:
+            started = started_homes(first.communicate()[0])
+        killed_ok = (not started or complete(app)) and user.intact() and own_names(app)
+        adoptium.double.clear_failures()
+        again = launch(app, 4)
+        out, err = again.communicate(timeout=180)
+        if (killed_ok and again.returncode == 4 and started_homes(out) == [app.path("Java")]
+                and complete(app) and user.intact() and own_names(app)):
+            return None
+        return (app.log() or "")[-400:]
+
+    def two_launches(app, user):
+        first = launch(app, 5)
+        time.sleep(random.uniform(0.0, 3.0))
+        second = launch(app, 6)
+        results = [(p.communicate(timeout=180)[0], p.returncode) for p in (first, second)]
+        downloads = len(adoptium.double.requests_for(archive_path))
+        if ([code for _, code in results] == [5, 6]
+                and all(started_homes(out) == [app.path("Java")] for out, _ in results)
+                and downloads == 1 and complete(app) and user.intact() and own_names(app)):
+            return None
+        return "codes %s, %d downloads: %s" % ([code for _, code in results], downloads,
+                                               (app.log() or "")[-400:])
+
+    soak("macos, killed during the installation, then started again", rounds,
+         lambda: mac_round(killed_then_started))
+    soak("macos, two launches at a random offset", rounds, lambda: mac_round(two_launches))
     adoptium.stop()
     signer.cleanup()
     shutil.rmtree(files, ignore_errors=True)

@@ -26,14 +26,7 @@ def wait_for(condition, seconds=30):
     return False
 
 
-class Installation(provbed.AdoptiumCase):
-    def setUp(self):
-        self.app = App()
-        self.addCleanup(self.app.cleanup)
-        provbed.use_test_key(self.app)
-        self.app.policy(f"api={self.adoptium.api}\n")
-        self.adoptium.double.clear_failures()
-        self.adoptium.double.requests.clear()
+class Installation(provbed.AppCase):
 
     def java(self):
         return self.app.path("Java")

@@ -11,17 +11,9 @@ import provbed
 from provbed import RELEASE, leftovers, records
 
 macbed = provbed.macbed
-App = macbed.App
 
 
-class TwoLaunches(provbed.AdoptiumCase):
-    def setUp(self):
-        self.app = App()
-        self.addCleanup(self.app.cleanup)
-        provbed.use_test_key(self.app)
-        self.app.policy(f"api={self.adoptium.api}\n")
-        self.adoptium.double.clear_failures()
-        self.adoptium.double.requests.clear()
+class TwoLaunches(provbed.AppCase):
 
     def launch(self, exit_code):
         env = {k: v for k, v in os.environ.items() if k != "JAVA_HOME"}

@@ -26,12 +26,6 @@ def read_text(path):
 
 class Interrupted(InstallCase):
 
-    def wait_until(self, condition, what, timeout=60):
-        deadline = time.monotonic() + timeout
-        while not condition():
-            self.assertLess(time.monotonic(), deadline, "no %s:\n%s" % (what, self.log()))
-            time.sleep(0.005)
-
     def start_and_kill_when(self, condition, what):
         console = self.background_console()
         self.wait_until(condition, what)

@@ -4,7 +4,6 @@ itself when the first failed. The Adoptium double holds the first transfer,
 so the overlap is forced rather than hoped for."""
 import os
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -16,12 +15,6 @@ WAITS = "Another start is installing or putting in place Java in %s; this start 
 
 
 class TwoStarts(InstallCase):
-
-    def wait_until(self, condition, what, timeout=60):
-        deadline = time.monotonic() + timeout
-        while not condition():
-            self.assertLess(time.monotonic(), deadline, "no %s:\n%s" % (what, self.log()))
-            time.sleep(0.02)
 
     def overlap(self, hold):
         """The first console holds the lock in its download (held by the
