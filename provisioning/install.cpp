@@ -2,6 +2,7 @@
 
 #include <windows.h>
 #include <stdlib.h>
+#include <wchar.h>
 
 #include "provisioning/adoptium.h"
 #include "provisioning/discovery.h"
@@ -19,6 +20,40 @@ namespace {
 // Rounds of removing an unfinished Java folder, a second apart, before giving up.
 constexpr int REMOVAL_ROUNDS = 10;
 
+// Whether the folder holds nothing but the unfinished-download marker.
+bool only_marker_left(const wchar_t* java_folder) {
+    wchar_t pattern[PATH_CAPACITY];
+    join_path(java_folder, L"*", pattern);
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW(pattern, &entry);
+    if (search == INVALID_HANDLE_VALUE) return true;
+    bool only = true;
+    do {
+        const wchar_t* name = entry.cFileName;
+        if (wcscmp(name, L".") != 0 && wcscmp(name, L"..") != 0 &&
+            _wcsicmp(name, DOWNLOADING_MARKER) != 0)
+            only = false;
+    } while (only && FindNextFileW(search, &entry));
+    FindClose(search);
+    return only;
+}
+
+// Removes an unfinished Java with its unfinished-download marker last: held
+// open without delete sharing, the marker outlasts the first pass, so a kill
+// in the middle of the removal still leaves a folder marked as unfinished and
+// never a remnant that passes for a complete own Java.
+bool remove_java_folder(const wchar_t* java_folder) {
+    wchar_t marker[PATH_CAPACITY];
+    join_path(java_folder, DOWNLOADING_MARKER, marker);
+    HANDLE held = CreateFileW(marker, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (held == INVALID_HANDLE_VALUE) return delete_tree(java_folder);
+    delete_tree(java_folder);
+    CloseHandle(held);
+    // What a program still holds stays, and so does the marker with it.
+    return only_marker_left(java_folder) && delete_tree(java_folder);
+}
+
 // Removes what an interrupted installation left; false when it is still there.
 bool remove_unfinished_java(const wchar_t* java_folder) {
     provisioning_log(
@@ -26,7 +61,7 @@ bool remove_unfinished_java(const wchar_t* java_folder) {
         L"again",
         java_folder);
     for (int round = 1; round <= REMOVAL_ROUNDS; round++) {
-        delete_tree(java_folder);
+        remove_java_folder(java_folder);
         if (!is_existing_folder(java_folder)) return true;
         provisioning_heartbeat();
         Sleep(1000);
@@ -76,7 +111,7 @@ void unpack_own_java(const ReleaseAsset& asset, char** archive_ret, size_t archi
                                     java_folder, reason, failure.system_error ? L": " : L"",
                                     failure.system_error ? system_error_text(failure.system_error)
                                                          : L"");
-        delete_tree(java_folder);
+        remove_java_folder(java_folder);
         return;
     }
 
@@ -86,7 +121,7 @@ void unpack_own_java(const ReleaseAsset& asset, char** archive_ret, size_t archi
         report_provisioning_failure(
             L"Temurin %hs was unpacked into %ls, but its java.exe does not run here",
             asset.release_name, java_folder);
-        delete_tree(java_folder);
+        remove_java_folder(java_folder);
         return;
     }
 
@@ -96,7 +131,7 @@ void unpack_own_java(const ReleaseAsset& asset, char** archive_ret, size_t archi
         wchar_t marker[PATH_CAPACITY];
         join_path(java_folder, OWN_JAVA_MARKER, marker);
         report_provisioning_failure(L"Can't write %ls: %ls", marker, system_error_text(error));
-        delete_tree(java_folder);
+        remove_java_folder(java_folder);
         return;
     }
     remove_downloading_marker(java_folder);
