@@ -73,7 +73,7 @@ bool download_java_archive(const ReleaseAsset& asset, char** archive, size_t* ar
     working_path(DOWNLOAD_FILE, path);
     // What an interrupted run left behind would otherwise count against the
     // free space and outlive a download that never starts.
-    DeleteFileW(path);
+    DWORD delete_error = DeleteFileW(path) ? 0 : GetLastError();
     if (asset.size[0] &&
         !check_disk_space(provisioning_host.working_dir, download_space_need_mb(asset.size),
                           L"to be downloaded and unpacked"))
@@ -85,12 +85,18 @@ bool download_java_archive(const ReleaseAsset& asset, char** archive, size_t* ar
 
     // The file is read back through this handle, which lets no one else open
     // it, so the bytes checked and unpacked are the bytes that were hashed.
-    // It goes with the handle, so that no end of the launcher leaves it.
-    HANDLE file =
-        CreateFileW(path, GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,
-                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    // It goes with the handle, so that no end of the launcher leaves it, and it
+    // is made anew: whatever took the name since the deletion above (a link
+    // to someone's file) is refused, never written through or deleted.
+    HANDLE file = CreateFileW(
+        path, GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        const wchar_t* reason = system_error_text(GetLastError());
+        // A file that is still there could not be deleted; that says why.
+        DWORD error = GetLastError();
+        if (error == ERROR_FILE_EXISTS && delete_error != 0 && delete_error != ERROR_FILE_NOT_FOUND)
+            error = delete_error;
+        const wchar_t* reason = system_error_text(error);
         report_provisioning_failure(L"Can't write %ls: %ls%ls %ls needs to write in "
                                     L"its own folder to download Java.",
                                     path, reason, sentence_stop(reason), provisioning_host.product);
