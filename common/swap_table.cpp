@@ -6,7 +6,10 @@
 // leaves one of these states; the next start looks and takes the step in the
 // last column, then looks again. Whatever the point, a Java that was there
 // before stays there, or comes back: Java.old is removed only while Java is
-// in place, and a take-back moves Java away only when Java.old can follow.
+// in place, and a take-back moves Java away only when Java.old can follow,
+// or when there was no Java before the swap either: a Java that was taken
+// back is no Java to start, and without it the installation can provide
+// one.
 //
 //    Java  Java.old  Java.new  Java.swap   reached by                next step
 //    ----  --------  --------  ---------   ------------------------  ---------------
@@ -27,9 +30,11 @@
 //  7  A     -         -         "A B 3"     a kill after the take-   finish_take_back
 //                                           back's moves (row 1 put
 //                                           Java.old back first)
-//  8  B     -         -         "- B 3"     a take-back with nothing keep_and_end
-//                                           to go back to
-//  9  A     any       not ready -           stable                   done
+//  8  B     -         -         "A B 3"     a take-back, Java.old    keep_and_end
+//                                           gone meanwhile
+//  9  B     -         -         "none B 3"  a take-back after a swap take_back (the
+//                                           onto no Java             state before)
+// 10  A     any       not ready -           stable                   done
 //
 // Why Java.swap is written before the moves (row 4): after the move in and
 // before a line existed, a kill would leave Java, Java.old and nothing else,
@@ -64,7 +69,8 @@ SwapStep next_swap_step(const SwapScene& scene, const SwapProgress& progress) {
     }
     if (!scene.has_state) return SwapStep::done;
     if (scene.start_count >= SWAP_TAKE_BACK_COUNT) {
-        if (in_place(scene.java) && in_place(scene.old_java)) return SwapStep::take_back;
+        if (in_place(scene.java) && (in_place(scene.old_java) || scene.replaced_nothing))
+            return SwapStep::take_back;
         // Asked for this start: nothing to go back to. Found so: the moves
         // were made by a start that was killed.
         return progress.tried_out || progress.counted ? SwapStep::keep_and_end

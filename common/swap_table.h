@@ -24,8 +24,9 @@ struct SwapScene {
     SwapEntry staged;  // Java.new
     bool staged_ready; // a real Java.new whose marker says ready=1
     SwapEntry bad_java;
-    bool has_state;  // Java.swap could be read
-    int start_count; // its count, as read_swap_fields gives it
+    bool has_state;        // Java.swap could be read
+    int start_count;       // its count, as read_swap_fields gives it
+    bool replaced_nothing; // its first field is "none": no Java before the swap
 };
 
 // What this start has done so far, and which parts of the swap it runs.

@@ -13,8 +13,15 @@ constexpr SwapEntry file = SwapEntry::other;
 constexpr int none = -1; // no Java.swap
 
 SwapScene scene(SwapEntry java, SwapEntry old_java, SwapEntry staged, bool ready, int count,
-                SwapEntry bad = no) {
-    return {java, old_java, staged, ready, bad, count != none, count == none ? 0 : count};
+                SwapEntry bad = no, bool replaced_nothing = false) {
+    return {java,
+            old_java,
+            staged,
+            ready,
+            bad,
+            count != none,
+            count == none ? 0 : count,
+            replaced_nothing};
 }
 
 SwapProgress fresh() {
@@ -52,6 +59,8 @@ TEST(SwapTable, FirstStepOfAStart) {
         {"take-back after its moves", scene(dir, no, no, false, 3, dir),
          SwapStep::finish_take_back},
         {"line without any Java", scene(no, no, no, false, 3), SwapStep::finish_take_back},
+        {"take-back after a swap onto no Java", scene(dir, no, no, false, 3, no, true),
+         SwapStep::take_back},
     };
     for (const Case& c : cases)
         EXPECT_EQ(next_swap_step(c.scene, fresh()), c.step) << c.what;
@@ -86,8 +95,10 @@ TEST(SwapTable, LaterStepsOfAStart) {
         {"failed try-out", scene(dir, dir, no, false, 3), tried, SwapStep::take_back},
         {"failed try-out, nothing before", scene(dir, no, no, false, 3), tried,
          SwapStep::keep_and_end},
-        {"one start too many, nothing before", scene(dir, no, no, false, 3), counted,
+        {"one start too many, Java.old gone", scene(dir, no, no, false, 3), counted,
          SwapStep::keep_and_end},
+        {"failed try-out after a swap onto no Java", scene(dir, no, no, false, 3, no, true), tried,
+         SwapStep::take_back},
         {"a second staged Java waits for the next start", scene(dir, dir, dir, true, 1), counted,
          SwapStep::done},
         {"Java.new still there after a failed swap", scene(dir, no, dir, true, none), swapped,
@@ -112,12 +123,13 @@ struct Folder {
     std::string java, old_java, staged, bad_java; // "" for absent, else a name
     int count = none;
     bool staged_ready = true;
+    bool replaced_nothing = false;
 };
 
 SwapScene look(const Folder& f) {
     auto kind = [](const std::string& s) { return s.empty() ? no : dir; };
     return scene(kind(f.java), kind(f.old_java), kind(f.staged), f.staged_ready, f.count,
-                 kind(f.bad_java));
+                 kind(f.bad_java), f.count != none && f.replaced_nothing);
 }
 
 bool move(std::string& from, std::string& to) {
@@ -150,6 +162,7 @@ bool start(Folder& f, int* budget, bool (*runs)(const std::string&)) {
             }
             if (!act()) return false;
             f.count = 0;
+            f.replaced_nothing = f.java.empty();
             if (!f.java.empty()) {
                 if (!act()) return false;
                 move(f.java, f.old_java);
@@ -178,8 +191,10 @@ bool start(Folder& f, int* budget, bool (*runs)(const std::string&)) {
             }
             if (!act()) return false;
             move(f.java, f.bad_java);
-            if (!act()) return false;
-            move(f.old_java, f.java);
+            if (!f.old_java.empty()) {
+                if (!act()) return false;
+                move(f.old_java, f.java);
+            }
             [[fallthrough]];
         case SwapStep::keep_and_end:
         case SwapStep::finish_take_back:
@@ -209,7 +224,8 @@ TEST(SwapTable, AKillAtAnyPointLeavesAJava) {
     } const walks[] = {
         {"swap, the new one runs", {"A", "", "B", "C"}, all_run, 1, "B"},
         {"swap, the new one does not run", {"A", "X", "B", "C"}, new_fails, 1, "A"},
-        {"swap onto no Java, the new one does not run", {"", "", "B", ""}, new_fails, 1, "B"},
+        {"swap onto no Java, the new one does not run", {"", "", "B", ""}, new_fails, 1, ""},
+        {"swap onto no Java, the server never comes up", {"", "", "B", ""}, all_run, 3, ""},
         {"the server never comes up", {"A", "", "B", ""}, all_run, 3, "A"},
     };
     for (const Walk& w : walks) {
