@@ -98,13 +98,17 @@ void swap_in(SwapRun& run) {
     }
 
     // Java is in place here (the table puts Java.old back first), so Java.old
-    // is only a spare.
-    remove_tree(run.old_java);
-    if (entry_kind(run.old_java) != SwapEntry::absent) {
-        log_swap(run, format_message("MavroMFT's new Java (Temurin {}) waits: {} could not be "
-                                     "removed. The server tries again in its next update window.",
-                                     {new_release, to_valid_utf8(run.old_java)}));
-        return;
+    // is only a spare. Java.bad is cleared now too: a new Java that fails
+    // its try-out must have somewhere to go, or it would be started.
+    for (const std::string* spare : {&run.old_java, &run.bad_java}) {
+        remove_tree(*spare);
+        if (entry_kind(*spare) != SwapEntry::absent) {
+            log_swap(run, format_message("MavroMFT's new Java (Temurin {}) waits: {} could not be "
+                                         "removed. The server tries again in its next update "
+                                         "window.",
+                                         {new_release, to_valid_utf8(*spare)}));
+            return;
+        }
     }
     std::string release_before = "none";
     bool had_java = entry_kind(run.java) != SwapEntry::absent;

@@ -80,6 +80,7 @@ void look(const SwapFolders& f, SwapScene* scene, SwapState* state) {
     *state = {};
     scene->has_state = read_state(f.state_file, state);
     scene->start_count = state->start_count;
+    scene->replaced_nothing = scene->has_state && strcmp(state->replaced_release, "none") == 0;
 }
 
 // Java.old, left by a swap or take-back that was cut short, becomes Java again.
@@ -97,12 +98,16 @@ void swap_in(const SwapFolders& f) {
     strcpy(state.replaced_release, "none");
 
     // Java is in place here (the table puts Java.old back first), so Java.old
-    // is only a spare.
-    if (entry_kind(f.old_java) != SwapEntry::absent && !delete_tree(f.old_java)) {
-        provisioning_log(L"MavroMFT's new Java (Temurin %hs) waits: %ls could not be removed. "
-                         L"The server tries again in its next update window",
-                         state.new_release, f.old_java);
-        return;
+    // is only a spare. Java.bad is cleared now too: a new Java that fails
+    // its try-out must have somewhere to go, or it would be started.
+    const wchar_t* spares[] = {f.old_java, f.bad_java};
+    for (const wchar_t* spare : spares) {
+        if (entry_kind(spare) != SwapEntry::absent && !delete_tree(spare)) {
+            provisioning_log(L"MavroMFT's new Java (Temurin %hs) waits: %ls could not be "
+                             L"removed. The server tries again in its next update window",
+                             state.new_release, spare);
+            return;
+        }
     }
     bool had_java = entry_kind(f.java) != SwapEntry::absent;
     if (had_java) read_release(f.java, state.replaced_release, "unknown");
@@ -154,14 +159,17 @@ void count(const SwapFolders& f, SwapState* state) {
         write_state(f.state_file, *state); // unchecked: a lost state only ends the trial early
 }
 
-const wchar_t* take_back_reason(const SwapProgress& progress) {
-    if (progress.counted) return L"it was started twice and the server never came up";
+// A line found marked beyond the take-back's own mark was counted so by
+// hand or by another program: too many starts all the same.
+const wchar_t* take_back_reason(const SwapProgress& progress, int start_count) {
+    if (progress.counted || start_count > SWAP_TAKE_BACK_COUNT)
+        return L"it was started twice and the server never came up";
     if (progress.tried_out) return L"it does not run here";
     return L"an earlier start was ended while it took it back";
 }
 
-void take_back(const SwapFolders& f, const SwapProgress& progress) {
-    const wchar_t* reason = take_back_reason(progress);
+void take_back(const SwapFolders& f, const SwapProgress& progress, int start_count) {
+    const wchar_t* reason = take_back_reason(progress, start_count);
     if (entry_kind(f.bad_java) != SwapEntry::absent) delete_tree(f.bad_java);
     // Single attempts: when Java is still in use it stays, and with the state
     // file gone it is not counted again.
@@ -173,7 +181,8 @@ void take_back(const SwapFolders& f, const SwapProgress& progress) {
                          reason, f.java, system_error_text(error));
         return;
     }
-    if (!MoveFileExW(f.old_java, f.java, 0)) {
+    // No Java.old: the swap came onto no Java, and that is what stays.
+    if (entry_kind(f.old_java) != SwapEntry::absent && !MoveFileExW(f.old_java, f.java, 0)) {
         DWORD error = GetLastError();
         // Never leave no Java: the new one comes back, and Java.swap stays
         // marked so that the next start tries again.
@@ -223,14 +232,14 @@ void run_swap_steps(bool may_swap, bool may_count) {
             progress.counted = true;
             break;
         case SwapStep::take_back:
-            take_back(f, progress);
+            take_back(f, progress, state.start_count);
             progress.taken_back = true;
             break;
         case SwapStep::keep_and_end:
             DeleteFileW(f.state_file);
             provisioning_log(L"MavroMFT's new Java stays in use (%ls): there is no Java before it "
                              L"to go back to",
-                             take_back_reason(progress));
+                             take_back_reason(progress, state.start_count));
             progress.taken_back = true;
             break;
         case SwapStep::finish_take_back:

@@ -165,5 +165,24 @@ class InterruptedSwap(BackgroundConsoles, LauncherCase):
         self.assertEqual(1, self.ran_from("Java"))
 
 
+    def test_a_swap_waits_while_java_bad_cannot_be_cleared(self):
+        # A new Java that fails its try-out needs Java.bad to go to.
+        self.java(self.path("Java"), OLD)
+        self.java(self.path("Java.new"), NEW, runs=False, ready=True)
+        user = self.user_folder()
+        before = tree_of(user)
+        os.symlink(user, self.path("Java.bad"))
+        lines = self.start()
+        self.assertEqual(tree_of(user), before)
+        self.assertEqual(release_in(self.path("Java")), OLD)
+        self.assertEqual(1, self.ran_from("Java"))
+        if os.path.islink(self.path("Java.bad")):
+            self.assertEqual(release_in(self.path("Java.new")), NEW)
+            self.assertIn("MavroMFT's new Java (Temurin %s) waits: %s could not be removed. The "
+                          "server tries again in its next update window"
+                          % (NEW, self.win("Java.bad")), lines)
+        else:
+            self.assertEqual(release_in(self.path("Java.bad")), NEW)
+
 if __name__ == "__main__":
     unittest.main()
