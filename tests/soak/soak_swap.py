@@ -55,11 +55,14 @@ def release_in(folder):
     return ""
 
 
-def spare_files(folder, count=400):
+SPARE_FILES = 400
+
+
+def spare_files(folder, count=SPARE_FILES):
     """A folder whose removal takes a while, so that kills land inside it."""
-    os.makedirs(os.path.join(folder, "legal"), exist_ok=True)
+    os.makedirs(os.path.join(folder, "spare"), exist_ok=True)
     for i in range(count):
-        with open(os.path.join(folder, "legal", "file-%d" % i), "w") as f:
+        with open(os.path.join(folder, "spare", "file-%d" % i), "w") as f:
             f.write("x" * 64)
 
 
@@ -91,6 +94,22 @@ def swap_count(app):
     except FileNotFoundError:
         return None
     return int(words[2]) if len(words) > 2 and words[2].isdigit() else -1
+
+
+def half_done(app):
+    """The state a kill left is none that a start begins or ends with: a
+    folder half removed, Java missing, or a line marked for a try-out or a
+    take-back."""
+    if not os.path.lexists(os.path.join(app, "Java")):
+        return True
+    if swap_count(app) in (0, 3):
+        return True
+    for name in ("Java.old", "Java.bad"):
+        spare = os.path.join(app, name, "spare")
+        if os.path.isdir(spare) and not os.path.islink(os.path.join(app, name)):
+            if 0 < len(os.listdir(spare)) < SPARE_FILES:
+                return True
+    return False
 
 
 def settled(app):
@@ -190,6 +209,7 @@ def windows_rounds(n, build, rng):
                 killed.process.wait()
             first_run = time.monotonic() - t0
             killed.output_file.close()
+            cut = half_done(app)
             result = start(app).finish(timeout=120)
             problems = []
             if result.code != 0:
@@ -209,7 +229,7 @@ def windows_rounds(n, build, rng):
                     problems.append("the new Java that does not run was started")
             if snapshot(user) != before:
                 problems.append("the user folder changed")
-            return problems, first_run
+            return problems, first_run, cut
         finally:
             shutil.rmtree(root, True)
 
@@ -218,22 +238,23 @@ def windows_rounds(n, build, rng):
         return None
     results = {}
     for case in CASES:
-        problems, duration = one(Round(case, True, False), 60)  # not killed: a whole start
+        problems, duration, _ = one(Round(case, True, False), 60)  # not killed: a whole start
         if problems:
             print("windows %s: calibration run failed: %s" % (case, "; ".join(problems)))
         window = max(0.2, duration)
-        survived = 0
+        survived = cuts = 0
         for i in range(n):
             r = random_round(rng, case)
             kill_after = rng.uniform(0, window)
-            problems, _ = one(r, kill_after)
+            problems, _, cut = one(r, kill_after)
+            cuts += cut
             if problems:
                 print("  windows %s round %d (kill at %.3f s, new Java runs %s, linked Java.bad "
                       "%s): %s" % (case, i + 1, kill_after, r.new_runs, r.linked_bad,
                                    "; ".join(problems)))
             else:
                 survived += 1
-        results[case] = survived
+        results[case] = (survived, cuts)
     return results
 
 
@@ -306,6 +327,7 @@ def mac_rounds(n, build, rng):
                 killed.wait()
             first_run = time.monotonic() - t0
             killed.stdout.close()
+            cut = half_done(app.folder)
             again = launch(app)
             out, _ = again.communicate(timeout=120)
             problems = []
@@ -321,29 +343,30 @@ def mac_rounds(n, build, rng):
                 problems.append("the new Java that does not run was started")
             if snapshot(user) != before:
                 problems.append("the user folder changed")
-            return problems, first_run
+            return problems, first_run, cut
         finally:
             app.cleanup()
 
     results = {}
     for case in CASES:
-        problems, duration = one(Round(case, True, False), 120)  # not killed: a whole start
+        problems, duration, _ = one(Round(case, True, False), 120)  # not killed: a whole start
         # Most of a start is the JVM's run after the swap.
         window = max(0.2, duration / 2)
         if problems:
             print("macos %s: calibration run failed: %s" % (case, "; ".join(problems)))
-        survived = 0
+        survived = cuts = 0
         for i in range(n):
             r = random_round(rng, case)
             kill_after = rng.uniform(0, window)
-            problems, _ = one(r, kill_after)
+            problems, _, cut = one(r, kill_after)
+            cuts += cut
             if problems:
                 print("  macos %s round %d (kill at %.3f s, new Java runs %s, linked Java.bad "
                       "%s): %s" % (case, i + 1, kill_after, r.new_runs, r.linked_bad,
                                    "; ".join(problems)))
             else:
                 survived += 1
-        results[case] = survived
+        results[case] = (survived, cuts)
     shutil.rmtree(templates, True)
     return results
 
@@ -364,8 +387,10 @@ def report(platform, n, results):
         print("%s: skipped (no build)" % platform)
         return True
     for case in CASES:
-        print("%s %s: %d of %d survived (%s)" % (platform, case, results[case], n, INVARIANT))
-    return all(results[case] == n for case in CASES)
+        survived, cuts = results[case]
+        print("%s %s: %d of %d survived (%s)" % (platform, case, survived, n, INVARIANT))
+        print("  %s %s: %d of %d kills left a half-done state" % (platform, case, cuts, n))
+    return all(results[case][0] == n for case in CASES)
 
 
 def main(argv):
