@@ -55,7 +55,7 @@ def release_in(folder):
     return ""
 
 
-SPARE_FILES = 400
+SPARE_FILES = 3000
 
 
 def spare_files(folder, count=SPARE_FILES):
