@@ -65,9 +65,10 @@ bool system_java_will_do() {
            java_version_will_do(home);
 }
 
-bool is_folder(const std::string& path) {
+// A real folder: a link to one does not count.
+bool is_real_folder(const std::string& path) {
     struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 uint64_t seconds_now() {
@@ -238,9 +239,10 @@ bool signature_is_good(InstallRun& run, std::string& sentence_out) {
 
 // Unpacks and probes; on failure `cause_out` says why when a step knows it.
 bool unpack(InstallRun& run, std::string& cause_out) {
+    // A folder made here and now: one that stood there already (a link to
+    // someone's folder, say) would have tar unpack into it.
     errno = 0;
-    make_folders(run.staged);
-    if (!is_folder(run.staged)) {
+    if (mkdir(run.staged.c_str(), 0777) != 0 || !is_real_folder(run.staged)) {
         if (errno != 0) cause_out = os_error_text(errno);
         remove_download(run);
         return false;
