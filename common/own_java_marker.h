@@ -9,16 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "common/own_java_names.h"
+
 constexpr char OWN_JAVA_MARKER_NAME[] = "mavroftp-java.txt";
 
-// The same name for Windows paths.
-template <size_t N> struct WideName { wchar_t text[N]; };
-template <size_t N> constexpr WideName<N> widen_ascii(const char (&name)[N]) {
-    WideName<N> wide = {};
-    for (size_t i = 0; i < N; i++)
-        wide.text[i] = static_cast<wchar_t>(name[i]);
-    return wide;
-}
 constexpr WideName<sizeof OWN_JAVA_MARKER_NAME> OWN_JAVA_MARKER_WIDE =
     widen_ascii(OWN_JAVA_MARKER_NAME);
 

@@ -280,13 +280,13 @@ void run_installation(InstallRun& run, bool interactive) {
         return;
     }
     if (path_exists(run.java) || path_exists(join_path(run.app, "java"))) return;
-    KeyValueList policy = read_key_value_list(join_path(run.app, "backup/updates/java_policy"));
+    KeyValueList policy = read_key_value_list(join_path(run.app, JAVA_POLICY_PATH.text));
     if (!policy_says_install_own(lookup_key(policy, "install_own")) && system_java_will_do())
         return;
 
     std::string api = lookup_key(policy, "api");
     api = api_base_with_slash(api.empty() ? DEFAULT_ADOPTIUM_API : api);
-    run.asset.track = track_follows_latest(lookup_key(policy, "track")) ? "latest" : "lts";
+    run.asset.track = track_follows_latest(lookup_key(policy, "track")) ? "latest" : DEFAULT_JAVA_TRACK;
 
     log_line(run,
              format_message(
@@ -377,8 +377,8 @@ void run_installation(InstallRun& run, bool interactive) {
 void install_own_java(const std::string& app_folder, bool interactive) {
     InstallRun run;
     run.app = app_folder;
-    run.java = join_path(app_folder, "Java");
-    run.staged = join_path(app_folder, "Java.new");
-    run.download = join_path(app_folder, "Java.download");
+    run.java = join_path(app_folder, OWN_JAVA_FOLDER);
+    run.staged = join_path(app_folder, STAGED_JAVA_FOLDER);
+    run.download = join_path(app_folder, JAVA_DOWNLOAD_FILE);
     run_installation(run, interactive);
 }

@@ -1,5 +1,6 @@
 #include "mac/install_lock.h"
 
+#include "common/own_java_names.h"
 #include "mac/dialogs.h"
 #include "mac/files.h"
 #include "mac/text.h"
@@ -11,8 +12,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr const char* kLockName = "Java.lock";
 
 // Whether the locked descriptor is still the file at `path`: the holder
 // before this one removes the name before it lets go, and a waiter that got
@@ -35,7 +34,7 @@ int lock_blocking(int fd) {
 } // namespace
 
 int take_install_lock(const std::string& app_folder) {
-    std::string path = join_path(app_folder, kLockName);
+    std::string path = join_path(app_folder, INSTALL_LOCK_FILE);
     bool said = false;
     for (;;) {
         // No link is followed and a FIFO planted there cannot block the open.
@@ -58,7 +57,7 @@ int take_install_lock(const std::string& app_folder) {
                         app_folder,
                         format_message("Another start is installing or putting in place Java in "
                                        "{}; this start waits for it.",
-                                       {to_valid_utf8(join_path(app_folder, "Java"))}));
+                                       {to_valid_utf8(join_path(app_folder, OWN_JAVA_FOLDER))}));
                 said = true;
                 if (lock_blocking(fd) != 0) error = errno;
             }
@@ -82,6 +81,6 @@ int take_install_lock(const std::string& app_folder) {
 
 void release_install_lock(const std::string& app_folder, int lock_fd) {
     if (lock_fd < 0) return;
-    unlink(join_path(app_folder, kLockName).c_str());
+    unlink(join_path(app_folder, INSTALL_LOCK_FILE).c_str());
     close(lock_fd);
 }

@@ -2,6 +2,7 @@
 
 #include "common/java_version.h"
 #include "common/library_arch.h"
+#include "common/own_java_names.h"
 #include "mac/app_identity.h"
 #include "mac/dialogs.h"
 #include "mac/files.h"
@@ -134,7 +135,7 @@ std::string no_java_message(const std::vector<RejectedJava>& rejected,
         "{} or later (Download Java opens Temurin {} for this Mac), put one in {}, or name one "
         "in {} as java=/path/to/jdk.",
         {kAppName, kProductVersion, std::to_string(MINIMUM_JAVA_FEATURE), recommended, reasons,
-         recommended, recommended, to_valid_utf8(join_path(app_folder, "Java")),
+         recommended, recommended, to_valid_utf8(join_path(app_folder, OWN_JAVA_FOLDER)),
          kSettingsFileName});
 }
 
@@ -162,7 +163,7 @@ std::string find_mac_java(const KeyValueList& settings, const BundlePaths& paths
         std::string folder;
         const char* words;
     } places[] = {
-        {join_path(app, "Java"), "the Java folder"},
+        {join_path(app, OWN_JAVA_FOLDER), "the Java folder"},
         {join_path(app, "java"), "the java folder"},
         {join_path(paths.bundle_path, "Contents/Resources/Java"), "the app's own Java"},
     };

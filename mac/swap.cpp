@@ -222,11 +222,11 @@ void run_swap_steps(const std::string& app_folder, const std::string& launcher_p
     SwapRun run;
     run.app = app_folder;
     run.launcher_path = launcher_path;
-    run.java = join_path(app_folder, "Java");
-    run.old_java = join_path(app_folder, "Java.old");
-    run.staged = join_path(app_folder, "Java.new");
-    run.bad_java = join_path(app_folder, "Java.bad");
-    run.state_file = join_path(app_folder, "Java.swap");
+    run.java = join_path(app_folder, OWN_JAVA_FOLDER);
+    run.old_java = join_path(app_folder, OLD_JAVA_FOLDER);
+    run.staged = join_path(app_folder, STAGED_JAVA_FOLDER);
+    run.bad_java = join_path(app_folder, BAD_JAVA_FOLDER);
+    run.state_file = join_path(app_folder, SWAP_STATE_FILE);
     SwapProgress progress = {};
     progress.may_swap = may_swap;
     progress.may_count = may_count;

@@ -3,6 +3,7 @@
 #include <wchar.h>
 
 #include "common/java_version.h"
+#include "common/own_java_names.h"
 #include "provisioning/host.h"
 #include "provisioning/policy_marker.h"
 #include "provisioning/text.h"
@@ -103,7 +104,7 @@ void find_java(const wchar_t* java_setting, bool application_start, wchar_t* exe
     }
 
     wchar_t own_java[PATH_CAPACITY];
-    working_path(L"Java", own_java);
+    working_path(OWN_JAVA_FOLDER_WIDE.text, own_java);
     wchar_t candidate[PATH_CAPACITY];
     wchar_t relative[64];
     _snwprintf(relative, 64, L"bin\\%ls", name);

@@ -70,7 +70,7 @@ bool download_java_archive(const ReleaseAsset& asset, char** archive, size_t* ar
     *archive = nullptr;
     *archive_nbytes = 0;
     wchar_t path[PATH_CAPACITY];
-    working_path(DOWNLOAD_FILE, path);
+    working_path(JAVA_DOWNLOAD_FILE_WIDE.text, path);
     // What an interrupted run left behind would otherwise count against the
     // free space and outlive a download that never starts.
     DWORD delete_error = DeleteFileW(path) ? 0 : GetLastError();

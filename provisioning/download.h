@@ -6,9 +6,9 @@
 #include <stdint.h>
 
 #include "common/disk_space_need.h"
+#include "common/own_java_names.h"
 #include "provisioning/adoptium.h"
 
-constexpr wchar_t DOWNLOAD_FILE[] = L"Java.download";
 
 // True when the drive of `folder` has at least `need_mb` megabytes free for
 // the caller, or when its free space cannot be found out. Otherwise reports

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <wchar.h>
 
+#include "common/own_java_names.h"
 #include "provisioning/adoptium.h"
 #include "provisioning/discovery.h"
 #include "provisioning/download.h"
@@ -143,7 +144,7 @@ void unpack_own_java(const ReleaseAsset& asset, char** archive_ret, size_t archi
 
 void install_own_java(bool show_progress_window) {
     wchar_t java_folder[PATH_CAPACITY];
-    working_path(L"Java", java_folder);
+    working_path(OWN_JAVA_FOLDER_WIDE.text, java_folder);
 
     if (is_existing_file(java_folder)) {
         // Nothing could be unpacked there; say so before a download is wasted.

@@ -1,5 +1,6 @@
 #include "provisioning/install_lock.h"
 
+#include "common/own_java_names.h"
 #include "provisioning/failure_report.h"
 #include "provisioning/host.h"
 #include "provisioning/text.h"
@@ -8,7 +9,7 @@
 InstallLockResult take_install_lock(bool show_progress_window, HANDLE* lock_ret) {
     *lock_ret = nullptr;
     wchar_t path[PATH_CAPACITY];
-    working_path(INSTALL_LOCK_NAME, path);
+    working_path(INSTALL_LOCK_FILE_WIDE.text, path);
     bool said = false;
     for (;;) {
         bool busy = false;
@@ -33,7 +34,7 @@ InstallLockResult take_install_lock(bool show_progress_window, HANDLE* lock_ret)
         }
         if (!said) {
             wchar_t java[PATH_CAPACITY];
-            working_path(L"Java", java);
+            working_path(OWN_JAVA_FOLDER_WIDE.text, java);
             provisioning_log(L"Another start is installing or putting in place Java in %ls; "
                              L"this start waits for it",
                              java);

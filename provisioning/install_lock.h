@@ -5,7 +5,8 @@
 #pragma once
 #include <windows.h>
 
-constexpr wchar_t INSTALL_LOCK_NAME[] = L"Java.lock";
+#include "common/own_java_names.h"
+
 constexpr DWORD INSTALL_LOCK_POLL_MS = 500; // how often a waiting start looks again
 
 enum class InstallLockResult {

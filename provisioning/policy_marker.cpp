@@ -8,6 +8,7 @@
 
 #include "common/java_policy.h"
 #include "common/key_value_text.h"
+#include "common/own_java_names.h"
 #include "provisioning/whole_file.h"
 #include "provisioning/working_folder.h"
 
@@ -33,7 +34,7 @@ bool read_key_value(const wchar_t* path, const char* key, char* value, size_t ca
 
 void read_policy_value(const char* key, char* value, size_t capacity, const char* fallback) {
     wchar_t path[PATH_CAPACITY];
-    working_path(POLICY_FILE, path);
+    working_path(JAVA_POLICY_PATH_WIDE.text, path);
     if (!read_key_value(path, key, value, capacity) || value[0] == '\0')
         copy_cut(value, capacity, fallback);
 }
@@ -50,7 +51,7 @@ void policy_api_base(char* value, size_t capacity) {
 }
 
 void policy_track(char* value, size_t capacity) {
-    read_policy_value("track", value, capacity, "lts");
+    read_policy_value("track", value, capacity, DEFAULT_JAVA_TRACK);
 }
 
 bool read_marker_value(const wchar_t* folder, const char* key, char* value, size_t capacity) {

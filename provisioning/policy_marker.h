@@ -6,7 +6,6 @@
 
 #include "common/own_java_marker.h"
 
-constexpr const wchar_t* POLICY_FILE = L"backup\\updates\\java_policy";
 constexpr const wchar_t* OWN_JAVA_MARKER = OWN_JAVA_MARKER_WIDE.text;
 constexpr const wchar_t* DOWNLOADING_MARKER = L"mavroftp-java.downloading";
 

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "common/own_java_names.h"
 #include "common/swap_state.h"
 #include "common/swap_table.h"
 #include "provisioning/discovery.h"
@@ -30,11 +31,11 @@ struct SwapFolders {
 };
 
 void locate(SwapFolders* f) {
-    working_path(L"Java", f->java);
-    working_path(L"Java.new", f->staged);
-    working_path(L"Java.old", f->old_java);
-    working_path(L"Java.bad", f->bad_java);
-    working_path(L"Java.swap", f->state_file);
+    working_path(OWN_JAVA_FOLDER_WIDE.text, f->java);
+    working_path(STAGED_JAVA_FOLDER_WIDE.text, f->staged);
+    working_path(OLD_JAVA_FOLDER_WIDE.text, f->old_java);
+    working_path(BAD_JAVA_FOLDER_WIDE.text, f->bad_java);
+    working_path(SWAP_STATE_FILE_WIDE.text, f->state_file);
 }
 
 // The entry itself: GetFileAttributesW does not follow a link.
