@@ -6,10 +6,10 @@
 #include <stddef.h>
 
 constexpr char OWN_JAVA_FOLDER[] = "Java";
-constexpr char STAGED_JAVA_FOLDER[] = "Java.new";  // unpacked, not yet in place
-constexpr char OLD_JAVA_FOLDER[] = "Java.old";     // the one a swap moved aside
-constexpr char BAD_JAVA_FOLDER[] = "Java.bad";     // a new one that failed its try-out
-constexpr char SWAP_STATE_FILE[] = "Java.swap";    // the swap's state while it runs
+constexpr char STAGED_JAVA_FOLDER[] = "Java.new"; // unpacked, not yet in place
+constexpr char OLD_JAVA_FOLDER[] = "Java.old";    // the one a swap moved aside
+constexpr char BAD_JAVA_FOLDER[] = "Java.bad";    // a new one that failed its try-out
+constexpr char SWAP_STATE_FILE[] = "Java.swap";   // the swap's state while it runs
 constexpr char JAVA_DOWNLOAD_FILE[] = "Java.download";
 constexpr char INSTALL_LOCK_FILE[] = "Java.lock"; // held while one start changes the above
 

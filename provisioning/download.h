@@ -9,7 +9,6 @@
 #include "common/own_java_names.h"
 #include "provisioning/adoptium.h"
 
-
 // True when the drive of `folder` has at least `need_mb` megabytes free for
 // the caller, or when its free space cannot be found out. Otherwise reports
 // the shortage (`purpose` says what the space is for) and returns false.
