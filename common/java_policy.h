@@ -28,3 +28,10 @@ const char* feature_release_key(std::string_view track);
 // none, as long as the base then holds at most max_nbytes bytes. An empty
 // base stays empty.
 std::string api_base_with_slash(std::string_view base, size_t max_nbytes = SIZE_MAX);
+
+// The two queries of Adoptium's API, appended to the base as
+// api_base_with_slash gives it: the newest feature releases, then the JRE
+// of `feature` for Adoptium's names of the system and processor.
+std::string adoptium_releases_query(std::string_view api_base);
+std::string adoptium_asset_query(std::string_view api_base, std::string_view feature,
+                                 std::string_view os, std::string_view arch);

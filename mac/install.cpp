@@ -172,7 +172,7 @@ ToolStreams download_as_input(const InstallRun& run) {
 }
 
 bool ask_adoptium(InstallRun& run, const std::string& api) {
-    std::string releases_url = format_message("{}info/available_releases", {api});
+    std::string releases_url = adoptium_releases_query(api);
     ProxyChoice proxy = select_proxy(releases_url);
     if (!proxy.note.empty()) log_line(run, format_message("Adoptium is asked {}.", {proxy.note}));
 
@@ -189,9 +189,8 @@ bool ask_adoptium(InstallRun& run, const std::string& api) {
     const std::string& feature = run.asset.feature;
 
     std::string assets;
-    std::string assets_url = format_message(
-        "{}assets/latest/{}/hotspot?architecture={}&image_type=jre&os={}&vendor=eclipse",
-        {api, feature, platform_adoptium_arch, platform_adoptium_os});
+    std::string assets_url =
+        adoptium_asset_query(api, feature, platform_adoptium_os, platform_adoptium_arch);
     if (!fetch_text(assets_url, assets)) {
         note_refused_address(run, assets_url);
         log_line(run, format_message("Adoptium has no Temurin JRE {} for macOS on Apple Silicon.",
@@ -286,7 +285,8 @@ void run_installation(InstallRun& run, bool interactive) {
 
     std::string api = lookup_key(policy, "api");
     api = api_base_with_slash(api.empty() ? DEFAULT_ADOPTIUM_API : api);
-    run.asset.track = track_follows_latest(lookup_key(policy, "track")) ? "latest" : DEFAULT_JAVA_TRACK;
+    run.asset.track =
+        track_follows_latest(lookup_key(policy, "track")) ? "latest" : DEFAULT_JAVA_TRACK;
 
     log_line(run,
              format_message(

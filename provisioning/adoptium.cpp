@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "common/java_policy.h"
 #include "provisioning/failure_report.h"
 #include "provisioning/https_client.h"
 
@@ -46,7 +47,7 @@ bool lookup_latest_release(const char* api, const char* track, ReleaseAsset* ass
     wchar_t error[HTTP_ERROR_CAPACITY] = L"";
     char* releases = nullptr;
     uint32_t releases_nbytes = 0;
-    snprintf(url, sizeof url, "%sinfo/available_releases", base);
+    lstrcpynA(url, adoptium_releases_query(base).c_str(), sizeof url);
     if (!fetch_answer(url, &releases, &releases_nbytes, error) ||
         !read_feature_release(releases, releases_nbytes, track, asset->feature)) {
         report_provisioning_failure(L"Adoptium could not be asked for Temurin's newest release "
@@ -59,9 +60,8 @@ bool lookup_latest_release(const char* api, const char* track, ReleaseAsset* ass
 
     char* assets = nullptr;
     uint32_t assets_nbytes = 0;
-    snprintf(url, sizeof url,
-             "%sassets/latest/%s/hotspot?architecture=x64&image_type=jre&os=windows&vendor=eclipse",
-             base, asset->feature);
+    lstrcpynA(url, adoptium_asset_query(base, asset->feature, "windows", "x64").c_str(),
+              sizeof url);
     error[0] = L'\0';
     if (!fetch_answer(url, &assets, &assets_nbytes, error)) {
         report_provisioning_failure(L"Adoptium has no Temurin JRE %hs for Windows x64: %ls",

@@ -43,4 +43,16 @@ TEST(JavaPolicy, ApiBaseEndsInASlash) {
     EXPECT_EQ(api_base_with_slash(DEFAULT_ADOPTIUM_API), DEFAULT_ADOPTIUM_API);
 }
 
+// The addresses Adoptium's API documents, for both launchers' systems.
+TEST(JavaPolicy, QueriesAreAdoptiumsAddresses) {
+    EXPECT_EQ(adoptium_releases_query("https://api.adoptium.net/v3/"),
+              "https://api.adoptium.net/v3/info/available_releases");
+    EXPECT_EQ(adoptium_asset_query("https://api.adoptium.net/v3/", "25", "windows", "x64"),
+              "https://api.adoptium.net/v3/assets/latest/25/hotspot?architecture=x64"
+              "&image_type=jre&os=windows&vendor=eclipse");
+    EXPECT_EQ(adoptium_asset_query("http://127.0.0.1:8080/", "21", "mac", "aarch64"),
+              "http://127.0.0.1:8080/assets/latest/21/hotspot?architecture=aarch64"
+              "&image_type=jre&os=mac&vendor=eclipse");
+}
+
 } // namespace
