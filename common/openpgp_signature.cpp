@@ -75,16 +75,10 @@ bool read_header(const uint8_t* data, size_t nbytes, size_t* header_nbytes, size
     return true;
 }
 
-struct HashAlgorithm {
-    int number;
-    const char* name;
-    size_t digest_nbytes;
-};
-
-constexpr HashAlgorithm kHashAlgorithms[] = {
-    {8, "sha256", 32},
-    {9, "sha384", 48},
-    {10, "sha512", 64},
+constexpr OpenPgpHash kHashAlgorithms[] = {
+    {8, "sha256", L"SHA256", 32},
+    {9, "sha384", L"SHA384", 48},
+    {10, "sha512", L"SHA512", 64},
 };
 
 // Walks the hashed subpackets in body[6, end) and picks up the creation and expiration times.
@@ -137,9 +131,7 @@ bool read_signature_packet(const uint8_t* data, size_t data_nbytes, uint64_t now
         reason->key_algorithm = body[2];
         return false;
     }
-    const HashAlgorithm* hash = nullptr;
-    for (const HashAlgorithm& candidate : kHashAlgorithms)
-        if (candidate.number == body[3]) hash = &candidate;
+    const OpenPgpHash* hash = find_openpgp_hash(body[3]);
     if (!hash) {
         *reason = SignatureReason{};
         reason->refusal = SignatureRefusal::weak_hash;
@@ -188,4 +180,10 @@ bool read_signature_file(const uint8_t* file, size_t file_nbytes, ArmorRules rul
     if (!unwrap_signature_file(file, file_nbytes, rules, out->packet, &out->packet_nbytes, reason))
         return false;
     return read_signature_packet(out->packet, out->packet_nbytes, now, &out->check, reason);
+}
+
+const OpenPgpHash* find_openpgp_hash(int number) {
+    for (const OpenPgpHash& hash : kHashAlgorithms)
+        if (hash.number == number) return &hash;
+    return nullptr;
 }

@@ -13,6 +13,17 @@
 // The signature value is an MPI right-aligned in the size of a 2048-bit modulus.
 constexpr size_t kSignatureValueNbytes = 256;
 
+// The hash algorithms a signature may use (RFC 4880, section 9.4).
+struct OpenPgpHash {
+    int number;              // OpenPGP's algorithm number
+    const char* name;        // as OpenSSL's dgst names it
+    const wchar_t* cng_name; // as Windows CNG names it
+    size_t digest_nbytes;
+};
+
+// The entry of `number`; null for any hash this reader refuses.
+const OpenPgpHash* find_openpgp_hash(int number);
+
 struct SignatureCheck {
     int hash_algorithm = 0;     // OpenPGP number: 8, 9 or 10
     const char* hash_name = ""; // "sha256", "sha384" or "sha512"

@@ -4,34 +4,19 @@
 #include <bcrypt.h>
 #include <stdio.h>
 
+#include "common/openpgp_signature.h"
+
 namespace {
 
 // BCryptHashData takes a ULONG; pieces keep each call small.
 constexpr size_t HASH_PIECE_NBYTES = 1048576;
 
-struct DigestAlgorithm {
-    int openpgp_number;
-    const wchar_t* name;
-    size_t digest_nbytes;
-};
-
-constexpr DigestAlgorithm DIGEST_ALGORITHMS[] = {
-    {8, L"SHA256", 32},
-    {9, L"SHA384", 48},
-    {10, L"SHA512", 64},
-};
-
 } // namespace
 
 const wchar_t* digest_algorithm_name(int hash_algorithm, size_t* digest_nbytes) {
-    for (const DigestAlgorithm& algorithm : DIGEST_ALGORITHMS) {
-        if (algorithm.openpgp_number == hash_algorithm) {
-            *digest_nbytes = algorithm.digest_nbytes;
-            return algorithm.name;
-        }
-    }
-    *digest_nbytes = 0;
-    return nullptr;
+    const OpenPgpHash* hash = find_openpgp_hash(hash_algorithm);
+    *digest_nbytes = hash ? hash->digest_nbytes : 0;
+    return hash ? hash->cng_name : nullptr;
 }
 
 bool compute_digest(int hash_algorithm, const ByteRange* ranges, size_t range_count,
