@@ -6,6 +6,8 @@
 
 constexpr uint32_t JAVA_EXIT_RESTART = 64; // Java asks to be started again at once
 constexpr uint32_t JAVA_EXIT_FIPS = 78;    // FIPS mode could not start; never restarted
+// How Java's line that gives the reason for JAVA_EXIT_FIPS begins.
+constexpr char FIPS_LINE_PREFIX[] = "FIPS mode can not start";
 
 constexpr int RESTART_LIMIT = 5;               // unexpected exits that end supervision...
 constexpr uint64_t RESTART_WINDOW_MS = 600000; // ...when they fall within 10 minutes

@@ -1,5 +1,7 @@
 #include "mac/jvm_start.h"
 
+#include "common/restart_policy.h"
+
 #include "mac/app_identity.h"
 #include "mac/dialogs.h"
 #include "mac/files.h"
@@ -138,7 +140,7 @@ bool fips_configured(const KeyValueList& settings, const char* jdk_java_options)
 
 std::string fips_reason(const std::string& child_stderr) {
     for (const std::string& line : split_lines(to_valid_utf8(child_stderr)))
-        if (line.compare(0, 23, "FIPS mode can not start") == 0) return line;
+        if (line.compare(0, sizeof FIPS_LINE_PREFIX - 1, FIPS_LINE_PREFIX) == 0) return line;
     return "Java gave no reason.";
 }
 
@@ -146,7 +148,8 @@ std::string fips_message(const std::string& reason, const std::string& app_folde
     return format_message(
         "{}\n\n{} is not started (exit code {}; -Dmavromft.fips=true is in java_params of {}). "
         "Fix what this names (java -jar {} -FIPS_CHECK in {} lists it), then start {} again.",
-        {reason, kAppName, "78", kSettingsFileName, kJarName, to_valid_utf8(app_folder), kAppName});
+        {reason, kAppName, std::to_string(JAVA_EXIT_FIPS), kSettingsFileName, kJarName,
+         to_valid_utf8(app_folder), kAppName});
 }
 
 void fips_precheck(const std::string& java_home, const std::vector<std::string>& options,
@@ -158,10 +161,10 @@ void fips_precheck(const std::string& java_home, const std::vector<std::string>&
     args.insert(args.end(), {"-jar", kJarName, "-v"});
     // The working directory is the app folder already.
     ToolResult check = run_tool_capture(join_path(java_home, "bin/java"), args);
-    if (tool_exit_code(check) != 78) return;
+    if (tool_exit_code(check) != static_cast<int>(JAVA_EXIT_FIPS)) return;
     report_fatal(app_folder, format_message("{}: FIPS mode could not start", {kAppName}),
                  fips_message(fips_reason(check.err), app_folder), false,
-                 running_as_launchd_service() ? 0 : 78);
+                 running_as_launchd_service() ? 0 : static_cast<int>(JAVA_EXIT_FIPS));
 }
 
 bool is_launchd_service_name(const char* name) {

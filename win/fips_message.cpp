@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <stdio.h>
 
+#include "common/restart_policy.h"
 #include "win/entry.h"
 #include "win/output_pump.h"
 #include "win/profile.h"
@@ -26,7 +27,7 @@ void format_fips_failure_message(wchar_t* message, size_t capacity, const char* 
                L"start (-Dmavromft.fips=true in java_params of %ls). %ls%ls%ls is not started "
                L"again: fix what Java names (java -jar MavroFTP.jar -FIPS_CHECK in %ls lists "
                L"it), then %ls.",
-               product, 78, settings_path,
+               product, static_cast<int>(JAVA_EXIT_FIPS), settings_path,
                has_reason ? L"Java: " : L"Java's reason is in the log above. ", reason,
                has_reason ? spaced_product : product, working_dir, action);
     message[capacity - 1] = L'\0';

@@ -4,11 +4,12 @@
 #include <windows.h>
 #include <stddef.h>
 
+#include "common/restart_policy.h"
+
 constexpr size_t JAVA_LINE_CAPACITY = 1024; // 1023 bytes of a line and a terminator
 
 constexpr char CONTROL_LINE_PREFIX[] = "MAVROFTP_LAUNCHER:";
 constexpr char STOP_TIMEOUT_LINE_PREFIX[] = "MAVROFTP_LAUNCHER:stop_timeout_secs=";
-constexpr char FIPS_LINE_PREFIX[] = "FIPS mode can not start";
 
 // The line being collected; it carries over from one read to the next.
 struct JavaOutputLine {
