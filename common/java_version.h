@@ -7,10 +7,20 @@
 #include <string_view>
 
 // Feature versions from this one on are usable; there is no upper bound.
-constexpr int MINIMUM_JAVA_FEATURE = 21;
+#define MINIMUM_JAVA_FEATURE_NUMBER 21
 // What texts that tell the user to install a Java recommend. Wording only:
 // the test stays at the minimum.
-constexpr int RECOMMENDED_JAVA_FEATURE = 25;
+#define RECOMMENDED_JAVA_FEATURE_NUMBER 25
+
+constexpr int MINIMUM_JAVA_FEATURE = MINIMUM_JAVA_FEATURE_NUMBER;
+constexpr int RECOMMENDED_JAVA_FEATURE = RECOMMENDED_JAVA_FEATURE_NUMBER;
+
+// The numbers as text for messages, narrow or wide by the literal they are
+// written beside: L"Java " MINIMUM_JAVA_TEXT " or later".
+#define JAVA_FEATURE_TEXT_OF_(number) #number
+#define JAVA_FEATURE_TEXT_OF(number) JAVA_FEATURE_TEXT_OF_(number)
+#define MINIMUM_JAVA_TEXT JAVA_FEATURE_TEXT_OF(MINIMUM_JAVA_FEATURE_NUMBER)
+#define RECOMMENDED_JAVA_TEXT JAVA_FEATURE_TEXT_OF(RECOMMENDED_JAVA_FEATURE_NUMBER)
 
 // 0 (unknown) is never usable.
 inline bool is_usable_java_feature(int64_t feature) {

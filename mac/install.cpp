@@ -145,7 +145,8 @@ bool enough_disk_space(const InstallRun& run, uint64_t need_mb, const char* purp
     if (free_mb >= need_mb) return true;
     log_line(run, format_message("There is not enough free disk space for Java in {}: it needs "
                                  "about {} MB {}, and the drive has {} MB free. Free some space "
-                                 "on it (or install Java 25 or later yourself), then open {} "
+                                 "on it (or install Java " RECOMMENDED_JAVA_TEXT
+                                 " or later yourself), then open {} "
                                  "again.",
                                  {to_valid_utf8(run.app), std::to_string(need_mb), purpose,
                                   std::to_string(free_mb), kAppName}));

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "common/java_version.h"
 #include "provisioning/error_text.h"
 #include "provisioning/failure_report.h"
 #include "provisioning/host.h"
@@ -60,7 +61,7 @@ bool check_disk_space(const wchar_t* folder, uint64_t need_mb, const wchar_t* pu
     report_provisioning_failure(L"There is not enough free disk space for Java "
                                 L"in %ls: it needs about %I64u MB %ls, and "
                                 L"the drive has %I64u MB free. Free some space "
-                                L"on it (or install Java 25 or later "
+                                L"on it (or install Java " RECOMMENDED_JAVA_TEXT L" or later "
                                 L"yourself), then start %ls again.",
                                 checked, need_mb, purpose, free_mb, provisioning_host.product);
     return false;

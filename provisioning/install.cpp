@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <wchar.h>
 
+#include "common/java_version.h"
 #include "common/own_java_names.h"
 #include "provisioning/adoptium.h"
 #include "provisioning/discovery.h"
@@ -163,10 +164,9 @@ void install_own_java(bool show_progress_window) {
     char track[POLICY_TRACK_CAPACITY];
     policy_api_base(api, sizeof api);
     policy_track(track, sizeof track);
-    provisioning_log(
-        L"No Java 21 or later here: downloading Eclipse Temurin's JRE (%hs) from Adoptium "
-        L"into %ls",
-        track, java_folder);
+    provisioning_log(L"No Java " MINIMUM_JAVA_TEXT L" or later here: downloading Eclipse "
+                     L"Temurin's JRE (%hs) from Adoptium into %ls",
+                     track, java_folder);
     if (show_progress_window) provisioning_show_stage(ProvisioningStage::asking, nullptr);
     provisioning_heartbeat();
 

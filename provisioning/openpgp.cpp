@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <stdlib.h>
 
+#include "common/java_version.h"
 #include "common/adoptium_key.h"
 #include "common/openpgp_signature.h"
 #include "provisioning/digest.h"
@@ -60,9 +61,10 @@ bool signature_verifies(const uint8_t* archive, size_t archive_nbytes, const uin
 bool verify_openpgp_signature(const uint8_t* archive, size_t archive_nbytes,
                               const ReleaseAsset& asset, const wchar_t* product) {
     if (!asset.signature_link[0]) {
-        report_provisioning_failure(L"Adoptium's answer names no GPG signature for %hs: not used. "
-                                    L"Install Java 25 or later yourself, then start %ls again.",
-                                    asset.name, product);
+        report_provisioning_failure(
+            L"Adoptium's answer names no GPG signature for %hs: not used. "
+            L"Install Java " RECOMMENDED_JAVA_TEXT L" or later yourself, then start %ls again.",
+            asset.name, product);
         return false;
     }
 
@@ -88,10 +90,11 @@ bool verify_openpgp_signature(const uint8_t* archive, size_t archive_nbytes,
                                        sink.length, reason);
     free(sink.buffer);
     if (!verified) {
-        report_provisioning_failure(L"%hs is not signed by Adoptium's signing key %hs (%hs): not "
-                                    L"used. Install Java 25 or later yourself, then start %ls "
-                                    L"again.",
-                                    asset.name, kAdoptiumKeyFingerprint, reason, product);
+        report_provisioning_failure(
+            L"%hs is not signed by Adoptium's signing key %hs (%hs): not "
+            L"used. Install Java " RECOMMENDED_JAVA_TEXT L" or later yourself, then start %ls "
+            L"again.",
+            asset.name, kAdoptiumKeyFingerprint, reason, product);
         return false;
     }
     provisioning_log(L"%hs is signed by Adoptium's signing key", asset.name);

@@ -1,6 +1,7 @@
 // The application start of gui_launcher. Java is not tied to the launcher's
 // lifetime here (no job object): the launcher only waits in the background,
 // logs Java's output, and explains a start failure or a FIPS failure.
+#include "common/java_version.h"
 #include "win/application_start.h"
 
 #include <windows.h>
@@ -114,15 +115,17 @@ void compose_start_failure_text(wchar_t* text, size_t capacity, const wchar_t* f
     if (capacity == 0) return;
     int written;
     if (failure[0])
-        written = _snwprintf(text, capacity - 1,
-                             L"%ls could not start: this computer has no Java 21 or later, and "
-                             L"one could not be downloaded.\n\n%ls\n\nInstall Java 25 or "
-                             L"later, or put one in the Java folder next to this program. Details "
-                             L"are in %ls.",
-                             profile.product, failure, log_path);
+        written = _snwprintf(
+            text, capacity - 1,
+            L"%ls could not start: this computer has no Java " MINIMUM_JAVA_TEXT L" or later, and "
+            L"one could not be downloaded.\n\n%ls\n\nInstall Java " RECOMMENDED_JAVA_TEXT L" or "
+            L"later, or put one in the Java folder next to this program. Details "
+            L"are in %ls.",
+            profile.product, failure, log_path);
     else
         written = _snwprintf(text, capacity - 1,
-                             L"Could not start Java: %ls\n\n%ls\n\nInstall Java 25 or later, or "
+                             L"Could not start Java: %ls\n\n%ls\n\nInstall "
+                             L"Java " RECOMMENDED_JAVA_TEXT L" or later, or "
                              L"put it in the Java folder next to this program.",
                              error_text, command_line);
     text[written < 0 || (size_t)written >= capacity - 1 ? capacity - 1 : (size_t)written] = 0;

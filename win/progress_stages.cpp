@@ -1,5 +1,6 @@
 // The texts of the provisioning stages and the pacing of the download stage.
 // The window itself is in progress_window.cpp.
+#include "common/java_version.h"
 #include "win/progress.h"
 
 #include <limits.h>
@@ -10,7 +11,8 @@ namespace {
 
 // Shown to the user only; the API and download hosts come from the policy.
 #define ADOPTIUM_WEB_HOST L"adoptium.net"
-#define FIRST_PARAGRAPH L"MavroTest needs Java 21 or later, and this computer has none.\n\n"
+#define FIRST_PARAGRAPH                                                                            \
+    L"MavroTest needs Java " MINIMUM_JAVA_TEXT L" or later, and this computer has none.\n\n"
 
 constexpr unsigned long whole_mib(uint64_t nbytes) {
     return (unsigned long)(nbytes >> 20);

@@ -72,4 +72,13 @@ TEST(JavaVersion, FindsTheQuotedTextAfterTheWordVersion) {
               8);
 }
 
+// Messages spell the numbers through these texts, narrow on macOS and wide on
+// Windows; the users read the same words as before.
+TEST(JavaVersion, MessageTextsNameTheNumbers) {
+    EXPECT_STREQ("Java " MINIMUM_JAVA_TEXT " or later", "Java 21 or later");
+    EXPECT_STREQ(L"install Java " RECOMMENDED_JAVA_TEXT L" or later", L"install Java 25 or later");
+    EXPECT_EQ(MINIMUM_JAVA_FEATURE, 21);
+    EXPECT_EQ(RECOMMENDED_JAVA_FEATURE, 25);
+}
+
 } // namespace
