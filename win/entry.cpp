@@ -78,6 +78,9 @@ int run_console(wchar_t**) {
 //   parameters: words after it that the command consumes; with fewer left the
 //               word counts as unknown
 //   last:       ends the command loop whatever follows
+//   path:       the parameter (1 for the first) that names a file, or 0; the
+//               relaunch makes it absolute, since the elevated copy starts
+//               in the program folder and would read another file there
 //   run:        gets a pointer to its parameters, returns 0 or an exit code
 // A new command is its handler's #include above and one row here. Words
 // without a row are unknown commands.
@@ -87,20 +90,21 @@ struct Command {
     bool checked;
     int parameters;
     bool last;
+    int path;
     int (*run)(wchar_t** parameters);
 };
 
 const Command commands[] = {
-    {L"install", true, true, 0, false, run_install},
-    {L"uninstall", true, true, 0, false, run_uninstall},
-    {L"start", true, true, 0, false, run_start},
-    {L"stop", true, true, 0, false, run_stop},
-    {L"restart", true, true, 0, false, run_restart},
-    {L"status", false, false, 0, false, run_status},
-    {L"set-user", true, true, 2, false, run_set_user},
-    {L"console", false, false, 0, true, run_console},
-    {L"version", false, false, 0, false, run_version},
-    {L"help", false, false, 0, false, run_help},
+    {L"install", true, true, 0, false, 0, run_install},
+    {L"uninstall", true, true, 0, false, 0, run_uninstall},
+    {L"start", true, true, 0, false, 0, run_start},
+    {L"stop", true, true, 0, false, 0, run_stop},
+    {L"restart", true, true, 0, false, 0, run_restart},
+    {L"status", false, false, 0, false, 0, run_status},
+    {L"set-user", true, true, 2, false, 2, run_set_user},
+    {L"console", false, false, 0, true, 0, run_console},
+    {L"version", false, false, 0, false, 0, run_version},
+    {L"help", false, false, 0, false, 0, run_help},
 };
 
 const Command* find_command(const wchar_t* word) {
@@ -251,6 +255,35 @@ bool open_result_file(const wchar_t* path) {
     return true;
 }
 
+// Which arguments are path parameters, found as the command loop finds a
+// command's parameters.
+void find_path_arguments(int argc, wchar_t** argv, bool* is_path) {
+    for (int i = 0; i < argc; i++)
+        is_path[i] = false;
+    for (int i = 0; i < argc; i++) {
+        const Command* command = find_command(argv[i]);
+        if (!command || argc - 1 - i < command->parameters) continue;
+        if (command->path) is_path[i + command->path] = true;
+        i += command->parameters;
+    }
+}
+
+// The elevated copy starts in the program folder: a relative path argument is
+// made absolute against this copy's current folder, so both mean one file.
+// False when the full path does not fit; *fits turns false when the command
+// line is full.
+bool append_argument(wchar_t* parameters, const wchar_t* argument, bool is_path, bool* fits) {
+    if (!is_path) {
+        *fits = append_quoted_argument(parameters, PARAMETERS_CAPACITY, argument) && *fits;
+        return true;
+    }
+    wchar_t full[PATH_CAPACITY];
+    DWORD length = GetFullPathNameW(argument, PATH_CAPACITY, full, nullptr);
+    if (length == 0 || length >= (DWORD)PATH_CAPACITY) return false;
+    *fits = append_quoted_argument(parameters, PARAMETERS_CAPACITY, full) && *fits;
+    return true;
+}
+
 } // namespace
 
 void fill_program_paths(const wchar_t* executable_path) {
@@ -290,10 +323,18 @@ void print_usage() {
 
 int relaunch_elevated(int argc, wchar_t** argv) {
     static wchar_t parameters[PARAMETERS_CAPACITY];
+    static bool is_path[PARAMETERS_CAPACITY / 2]; // every argument takes at least two units
     parameters[0] = 0;
-    bool fits = true;
-    for (int i = 0; i < argc; i++)
-        fits = append_quoted_argument(parameters, PARAMETERS_CAPACITY, argv[i]) && fits;
+    bool fits = argc <= PARAMETERS_CAPACITY / 2;
+    if (fits) find_path_arguments(argc, argv, is_path);
+    for (int i = 0; fits && i < argc; i++) {
+        // The path is not shown: it may be the password, typed in its place.
+        if (!append_argument(parameters, argv[i], is_path[i], &fits)) {
+            console_print(L"Can't run as administrator: %ls",
+                          L"a file's full path would be longer than 4095 characters");
+            return 1;
+        }
+    }
 
     wchar_t temp_path[PATH_CAPACITY];
     HANDLE temp_file = create_relaunch_file(temp_path);
