@@ -181,9 +181,11 @@ void relay_file_to_output(HANDLE file) {
 
 // Makes the relaunch's result file under a random name that nobody can have
 // taken before (CREATE_NEW). The caller keeps this handle without delete
-// sharing while it waits, so the file cannot be swapped for a link either,
-// and relays and deletes it through the same handle. INVALID_HANDLE_VALUE with
-// the last error set when no file could be made.
+// sharing while it waits, so no other process can rename, delete or swap the
+// file for a link, and relays it through the same handle. The handle has no
+// DELETE access itself, or the elevated copy would have to share delete to
+// open the file. INVALID_HANDLE_VALUE with the last error set when no file
+// could be made.
 HANDLE create_relaunch_file(wchar_t* path) {
     wchar_t folder[PATH_CAPACITY];
     DWORD folder_length = GetTempPathW(PATH_CAPACITY, folder);
@@ -213,16 +215,30 @@ HANDLE create_relaunch_file(wchar_t* path) {
             SetLastError(ERROR_FILENAME_EXCED_RANGE);
             return INVALID_HANDLE_VALUE;
         }
-        HANDLE file = CreateFileW(path, GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
     }
     return INVALID_HANDLE_VALUE;
 }
 
-void discard_relaunch_file(HANDLE file) {
-    delete_through_handle(file);
+// Closes the relaunch's file and deletes it: the file at `path` is opened again
+// for deletion, following no link, and deleted only when it is the same file.
+void discard_relaunch_file(HANDLE file, const wchar_t* path) {
+    BY_HANDLE_FILE_INFORMATION held = {};
+    bool known = GetFileInformationByHandle(file, &held) != FALSE;
     CloseHandle(file);
+    if (!known) return;
+    HANDLE again = CreateFileW(path, DELETE | FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (again == INVALID_HANDLE_VALUE) return;
+    BY_HANDLE_FILE_INFORMATION found = {};
+    if (GetFileInformationByHandle(again, &found) &&
+        found.dwVolumeSerialNumber == held.dwVolumeSerialNumber &&
+        found.nFileIndexHigh == held.nFileIndexHigh && found.nFileIndexLow == held.nFileIndexLow)
+        delete_through_handle(again);
+    CloseHandle(again);
 }
 
 bool is_relaunch_file(const wchar_t* path) {
@@ -238,8 +254,9 @@ bool is_relaunch_file(const wchar_t* path) {
 // is refused; a file that cannot be opened or made at all leaves the
 // program without a result file, as ever.
 bool open_result_file(const wchar_t* path) {
-    CheckedFile file =
-        open_checked_file(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, true);
+    // Without delete sharing no other process can rename or delete a name of
+    // the file between the open and the check, nor after it.
+    CheckedFile file = open_checked_file(path, GENERIC_WRITE, FILE_SHARE_READ, true);
     if (file.check == FileCheck::unopened) return true;
     if (file.check != FileCheck::usable) {
         console_print(L"Can't use %ls as the result file: %ls", path, file_check_reason(file));
@@ -347,7 +364,7 @@ int relaunch_elevated(int argc, wchar_t** argv) {
     // A cut line would run the elevated copy with other arguments, or with a
     // cut --result-file that is no longer this file.
     if (!fits) {
-        discard_relaunch_file(temp_file);
+        discard_relaunch_file(temp_file, temp_path);
         console_print(L"Can't run as administrator: %ls",
                       L"the command line would be longer than 32767 characters");
         return 1;
@@ -367,7 +384,7 @@ int relaunch_elevated(int argc, wchar_t** argv) {
     if (SUCCEEDED(com)) CoUninitialize();
 
     if (!started) {
-        discard_relaunch_file(temp_file);
+        discard_relaunch_file(temp_file, temp_path);
         if (error == ERROR_CANCELLED) {
             console_print(L"Administrator approval was declined.");
             return 2;
@@ -382,7 +399,7 @@ int relaunch_elevated(int argc, wchar_t** argv) {
         CloseHandle(request.hProcess);
     }
     relay_file_to_output(temp_file);
-    discard_relaunch_file(temp_file);
+    discard_relaunch_file(temp_file, temp_path);
     return (int)exit_code;
 }
 

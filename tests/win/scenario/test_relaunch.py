@@ -5,9 +5,12 @@ tool calls relaunch_elevated directly, as a non-elevated launcher would."""
 import glob
 import os
 import shutil
+import subprocess
+import time
 import unittest
 
-from wine_run import TOOLS, LauncherCase, run, unix_path, wine_temp_folder
+from test_entry import windows_rename_and_delete
+from wine_run import TOOLS, LauncherCase, run, start, unix_path, wine_temp_folder
 
 
 class Relaunch(LauncherCase):
@@ -72,6 +75,33 @@ class Relaunch(LauncherCase):
         temp_file = unix_path(arguments[4])
         self.assertEqual(self.temp, os.path.dirname(temp_file))
         self.assertRegex(os.path.basename(temp_file), r"^mvt-relaunch-[0-9a-f]{32}\.tmp$")
+        self.assertFalse(os.path.exists(temp_file))
+        self.assertEqual(self.temp_files_before, self.temp_files())
+
+    def test_the_callers_temp_file_is_held_while_the_elevated_copy_runs(self):
+        double = os.path.join(self.folder, "double.exe")
+        shutil.copyfile(os.path.join(TOOLS, "java_double.exe"), double)
+        with open(os.path.join(self.folder, "java_double.txt"), "w") as f:
+            f.write("sleep 4000\nexit 7\n")
+        argv = os.path.join(self.folder, "java_double.argv")
+        process = start(self.probe, self.win("double.exe"), "status", cwd=self.folder,
+                        stdout=subprocess.DEVNULL)
+        self.addCleanup(process.errors.show, None)
+        try:
+            deadline = time.monotonic() + 30
+            while not os.path.exists(argv) and time.monotonic() < deadline:
+                time.sleep(0.1)
+            time.sleep(0.2)  # the double writes its lines at once, then sleeps
+            with open(argv, encoding="utf-8") as f:
+                arguments = [line[4:] for line in f.read().splitlines()
+                             if line.startswith("arg ")]
+            temp_file = unix_path(arguments[-1])
+            self.assertTrue(os.path.exists(temp_file))
+            windows_rename_and_delete(arguments[-1])
+            self.assertTrue(os.path.exists(temp_file))
+            self.assertFalse(os.path.exists(os.path.join(self.temp, "moved.txt")))
+        finally:
+            self.assertEqual(7, process.wait(timeout=60))
         self.assertFalse(os.path.exists(temp_file))
         self.assertEqual(self.temp_files_before, self.temp_files())
 
