@@ -128,6 +128,12 @@ int dispatch_commands(int count, wchar_t** words) {
             console_print(L"Missing %ls.", program_paths.settings_path);
             return 1;
         }
+        // The name was too long to be used; without this line it would read as missing.
+        if (is_over_long_setting(L"service_name")) {
+            console_print(L"%ls has a service_name longer than 255 characters.",
+                          program_paths.settings_path);
+            return 1;
+        }
         if (!settings.service_name[0]) {
             console_print(L"%ls has no service_name.", program_paths.settings_path);
             return 1;
