@@ -296,7 +296,7 @@ void find_path_arguments(int argc, wchar_t** argv, bool* is_path) {
 // False when the full path does not fit; *fits turns false when the command
 // line is full.
 bool append_argument(wchar_t* parameters, const wchar_t* argument, bool is_path, bool* fits) {
-    if (!is_path) {
+    if (!is_path || !argument[0]) { // an empty one names no file here either
         *fits = append_quoted_argument(parameters, PARAMETERS_CAPACITY, argument) && *fits;
         return true;
     }
