@@ -88,13 +88,16 @@ class Relaunch(LauncherCase):
                         stdout=subprocess.DEVNULL)
         self.addCleanup(process.errors.show, None)
         try:
+            # The double writes its arguments, ending with ">>>", then sleeps.
+            lines = []
             deadline = time.monotonic() + 30
-            while not os.path.exists(argv) and time.monotonic() < deadline:
+            while ">>>" not in lines and time.monotonic() < deadline:
                 time.sleep(0.1)
-            time.sleep(0.2)  # the double writes its lines at once, then sleeps
-            with open(argv, encoding="utf-8") as f:
-                arguments = [line[4:] for line in f.read().splitlines()
-                             if line.startswith("arg ")]
+                if os.path.exists(argv):
+                    with open(argv, encoding="utf-8") as f:
+                        lines = f.read().splitlines()
+            arguments = [line[4:] for line in lines if line.startswith("arg ")]
+            self.assertEqual(["status", "--result-file"], arguments[:2])
             temp_file = unix_path(arguments[-1])
             self.assertTrue(os.path.exists(temp_file))
             windows_rename_and_delete(arguments[-1])
