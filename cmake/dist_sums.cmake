@@ -1,12 +1,12 @@
-# Writes DIST_DIR/SHA256SUMS for the delivered programs that dist/ holds. The
-# Windows and macOS programs come from different builds, each of which calls
-# this after copying its own, so the list ends up naming all that were built.
-set(programs service_launcher.exe gui_launcher.exe mac_launcher)
+# Writes DIST_DIR/SHA256SUMS for every file that dist/ holds. The Windows and
+# macOS deliverables come from different builds, each of which calls this
+# after copying its own, so the list ends up naming all that were built.
+file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${DIST_DIR} ${DIST_DIR}/*)
+list(REMOVE_ITEM files SHA256SUMS)
+list(SORT files)
 set(sums "")
-foreach(program ${programs})
-    if(EXISTS ${DIST_DIR}/${program})
-        file(SHA256 ${DIST_DIR}/${program} hash)
-        string(APPEND sums "${hash}  ${program}\n")
-    endif()
+foreach(file ${files})
+    file(SHA256 ${DIST_DIR}/${file} hash)
+    string(APPEND sums "${hash}  ${file}\n")
 endforeach()
 file(WRITE ${DIST_DIR}/SHA256SUMS "${sums}")

@@ -65,6 +65,17 @@ std::string translocation_message(const std::string& bundle_path) {
         {kAppName, to_valid_utf8(bundle_path), kAppName, kAppName});
 }
 
+Translocation translocation_step(const std::string& bundle_path,
+                                 bool (*original_of)(const std::string&, std::string&),
+                                 std::string& original_out) {
+    if (!is_translocated(bundle_path)) return Translocation::none;
+    if (!original_of(bundle_path, original_out)) return Translocation::original_unknown;
+    // The system names an untranslocated bundle as itself; reopening it would
+    // start this same check again in a new instance, without end.
+    if (same_path(original_out, bundle_path)) return Translocation::none;
+    return Translocation::relaunch;
+}
+
 void relaunch_untranslocated_app(const std::string& original_bundle,
                                  const std::vector<std::string>& user_args) {
     std::string folder;

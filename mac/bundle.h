@@ -28,6 +28,15 @@ bool is_server_start(const std::vector<std::string>& user_args);
 bool is_translocated(const std::string& bundle_path);
 std::string translocation_message(const std::string& bundle_path);
 
+// What App Translocation asks of this start. original_of is the system's
+// answer for the bundle's original place (false when it names none); it is
+// asked only for a path that looks translocated. With relaunch,
+// original_out holds the place to reopen.
+enum class Translocation { none, relaunch, original_unknown };
+Translocation translocation_step(const std::string& bundle_path,
+                                 bool (*original_of)(const std::string&, std::string&),
+                                 std::string& original_out);
+
 // Reopens the original app through open and exits 0, or reports a failure.
 [[noreturn]] void relaunch_untranslocated_app(const std::string& original_bundle,
                                               const std::vector<std::string>& user_args);

@@ -71,7 +71,11 @@ bool curl_arguments(const std::string& url, bool into_file, const ProxyChoice& p
         args_out.insert(args_out.end(), {"--max-redirs", "0"});
     }
     if (!into_file) args_out.insert(args_out.end(), {"--max-filesize", kCurlMemoryMaxNbytes});
-    if (proxy.proxy) {
+    if (rule == FetchRule::loopback) {
+        // A proxy, from the settings or from curl's own reading of the proxy
+        // variables, would carry a loopback fetch to another machine.
+        args_out.insert(args_out.end(), {"--noproxy", "*"});
+    } else if (proxy.proxy) {
         args_out.push_back("--proxy");
         args_out.push_back(*proxy.proxy);
     }
@@ -87,10 +91,12 @@ bool curl_fetch(const ProxyProvider& provider, const std::string& url, int outpu
                 std::string& out) {
     std::vector<std::string> args;
     bool into_file = output_fd >= 0;
-    // No proxy is chosen for a URL that is refused anyway: a setup script
-    // would be fetched for nothing.
+    // No proxy is chosen for a URL that is refused anyway, nor for a loopback
+    // one that takes none: a setup script would be fetched for nothing.
     if (!curl_arguments(url, into_file, ProxyChoice(), args)) return false;
-    if (!curl_arguments(url, into_file, select_proxy(provider, url), args)) return false;
+    if (fetch_rule(url) == FetchRule::https &&
+        !curl_arguments(url, into_file, select_proxy(provider, url), args))
+        return false;
     ToolStreams streams;
     streams.output_fd = output_fd;
     ToolResult result = run_tool_capture(kCurlProgram, args, streams);

@@ -26,6 +26,7 @@ FetchRule fetch_rule(const std::string& url);
 
 // curl's arguments for the URL, or false when the URL may not be fetched.
 // into_file: the answer goes to curl's standard output, which is a file.
+// A loopback URL takes no proxy: the choice is passed over for it.
 bool curl_arguments(const std::string& url, bool into_file, const ProxyChoice& proxy,
                     std::vector<std::string>& args_out);
 

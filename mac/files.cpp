@@ -25,6 +25,25 @@ bool read_whole_file(const std::string& path, std::string& bytes_out) {
     return ok;
 }
 
+bool read_file_start(const std::string& path, size_t max_nbytes, std::string& bytes_out) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::string bytes(max_nbytes, '\0');
+    size_t filled = 0;
+    bool ok = true;
+    while (filled < max_nbytes) {
+        ssize_t n = read(fd, &bytes[filled], max_nbytes - filled);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        filled += static_cast<size_t>(n);
+    }
+    close(fd);
+    bytes.resize(filled);
+    if (ok) bytes_out.swap(bytes);
+    return ok;
+}
+
 bool is_regular_file(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);

@@ -7,6 +7,10 @@
 // The whole file; false when it cannot be opened or read.
 bool read_whole_file(const std::string& path, std::string& bytes_out);
 
+// At most max_nbytes from the start of the file (fewer when it is shorter);
+// false when it cannot be opened or read.
+bool read_file_start(const std::string& path, size_t max_nbytes, std::string& bytes_out);
+
 // A regular file, symbolic links followed.
 bool is_regular_file(const std::string& path);
 

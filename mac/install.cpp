@@ -44,8 +44,10 @@ std::string json_value(const std::string& text, const char* key) {
     return value;
 }
 
+// Java 21 or later that this process can load.
 bool java_version_will_do(const std::string& home) {
-    return is_usable_java_feature(read_release_feature(home));
+    std::string processors;
+    return is_usable_java_feature(read_release_feature(home)) && java_runs_here(home, processors);
 }
 
 // Another Java 21 or later that the discovery would find makes an own Java

@@ -1,6 +1,7 @@
 #include "mac/java_discovery.h"
 
 #include "common/java_version.h"
+#include "common/library_arch.h"
 #include "mac/app_identity.h"
 #include "mac/dialogs.h"
 #include "mac/files.h"
@@ -8,12 +9,34 @@
 #include "mac/text.h"
 #include "mac/tool_runner.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
 
 std::string version_text(unsigned version) {
     return std::to_string(version);
+}
+
+std::string processor_text(uint32_t processor) {
+    const char* name = library_processor_name(platform_library_format, processor);
+    if (name) return name;
+    char hex[16];
+    snprintf(hex, sizeof hex, "0x%x", static_cast<unsigned>(processor));
+    return format_message("processor {}", {hex});
+}
+
+// A Java that this program cannot load is passed over, and the log says
+// why: the next place may hold one that runs.
+bool runs_here_or_logged(const std::string& home, const std::string& words,
+                         const std::string& app_folder, std::string& processors) {
+    if (java_runs_here(home, processors)) return true;
+    append_log_message(app_folder,
+                       format_message("The Java in {} ({}) is passed over: its {} is built for {}, "
+                                      "not {}.",
+                                      {to_valid_utf8(home), words, platform_jli_library, processors,
+                                       processor_text(platform_processor)}));
+    return false;
 }
 
 } // namespace
@@ -56,10 +79,28 @@ unsigned read_release_feature(const std::string& home) {
     return parse_release_feature(text);
 }
 
+bool java_runs_here(const std::string& home, std::string& processors_out) {
+    std::string header;
+    if (!read_file_start(join_path(home, platform_jli_library), LIBRARY_HEADER_MAX_NBYTES, header))
+        return true;
+    LibraryProcessors found =
+        library_processors(reinterpret_cast<const unsigned char*>(header.data()), header.size(),
+                           platform_library_format, platform_processor);
+    if (found.verdict != LibraryVerdict::foreign) return true;
+    processors_out.clear();
+    for (size_t i = 0; i < found.nnamed && i < LIBRARY_MAX_NAMED_PROCESSORS; ++i)
+        processors_out += (i ? ", " : "") + processor_text(found.named[i]);
+    if (found.nnamed > LIBRARY_MAX_NAMED_PROCESSORS) processors_out += ", ...";
+    if (found.nnamed == 0) processors_out = "no processor";
+    return false;
+}
+
 bool check_java_candidate(const std::string& folder, const std::string& words,
                           const std::string& app_folder, std::string& home_out) {
     std::string home;
     if (!resolve_java_home(folder, home)) return false;
+    std::string processors;
+    if (!runs_here_or_logged(home, words, app_folder, processors)) return false;
     unsigned version = read_release_feature(home);
     if (version != kUnknownJavaVersion && !is_usable_java_feature(version)) {
         std::string recommended = std::to_string(RECOMMENDED_JAVA_FEATURE);
@@ -106,6 +147,12 @@ std::string find_mac_java(const KeyValueList& settings, const BundlePaths& paths
         std::string words =
             format_message("java= in {}", {to_valid_utf8(join_path(app, kSettingsFileName))});
         if (check_java_candidate(folder, words, app, home)) return home;
+        std::string processors;
+        if (resolve_java_home(folder, home) && !java_runs_here(home, processors))
+            fail_needs_java(app,
+                            format_message("java={} in {} is a Java for {}; {} needs one for {}.",
+                                           {java_setting, kSettingsFileName, processors, kAppName,
+                                            processor_text(platform_processor)}));
         fail_needs_java(app,
                         format_message("java={} in {} is not a Java home (it has no {}).",
                                        {java_setting, kSettingsFileName, platform_jli_library}));
@@ -125,17 +172,26 @@ std::string find_mac_java(const KeyValueList& settings, const BundlePaths& paths
 
     std::vector<RejectedJava> rejected;
     const char* java_home_variable = getenv("JAVA_HOME");
+    std::string processors;
     if (java_home_variable && resolve_java_home(java_home_variable, home)) {
         unsigned version = read_release_feature(home);
-        if (version == kUnknownJavaVersion || is_usable_java_feature(version)) return home;
-        rejected.push_back({home, format_message("JAVA_HOME is Java {} ({}).",
-                                                 {version_text(version), to_valid_utf8(home)})});
+        if (!runs_here_or_logged(home, "JAVA_HOME", app, processors))
+            rejected.push_back({home, format_message("JAVA_HOME is a Java for {} ({}).",
+                                                     {processors, to_valid_utf8(home)})});
+        else if (version == kUnknownJavaVersion || is_usable_java_feature(version))
+            return home;
+        else
+            rejected.push_back(
+                {home, format_message("JAVA_HOME is Java {} ({}).",
+                                      {version_text(version), to_valid_utf8(home)})});
     }
 
     std::string wanted = std::to_string(MINIMUM_JAVA_FEATURE) + "+";
     if (query_java_home_tool({"-v", wanted}, home)) {
         unsigned version = read_release_feature(home);
-        if (is_usable_java_feature(version)) return home;
+        if (is_usable_java_feature(version) &&
+            runs_here_or_logged(home, "java_home -v " + wanted, app, processors))
+            return home;
     }
 
     if (query_java_home_tool({}, home)) {
@@ -146,6 +202,8 @@ std::string find_mac_java(const KeyValueList& settings, const BundlePaths& paths
             unsigned version = read_release_feature(home);
             std::string version_words =
                 version == kUnknownJavaVersion ? "of an unknown version" : version_text(version);
+            if (!java_runs_here(home, processors))
+                version_words = format_message("{} for {}", {version_words, processors});
             rejected.push_back({home, format_message("The newest Java on this Mac is Java {} ({}).",
                                                      {version_words, to_valid_utf8(home)})});
         }

@@ -20,7 +20,14 @@ unsigned parse_release_feature(const std::string& release_text);
 // parse_release_feature of the home's release file; unknown when unreadable.
 unsigned read_release_feature(const std::string& home);
 
-// The home in the candidate folder, or false. A known version below the
+// Whether the home's launcher library has a slice for this program's
+// processor. False only when its header names other processors alone;
+// processors_out then names them ("x86_64", "x86_64, i386"). A header that
+// cannot be read is left to the loader.
+bool java_runs_here(const std::string& home, std::string& processors_out);
+
+// The home in the candidate folder, or false; a Java for other processors
+// is passed over with a log line. A known version below the
 // requirement ends the process.
 bool check_java_candidate(const std::string& folder, const std::string& words,
                           const std::string& app_folder, std::string& home_out);

@@ -21,10 +21,13 @@ void run_mac_launcher() {
     BundlePaths paths = locate_bundle();
     std::vector<std::string> user_args = user_arguments(platform_process_arguments());
 
-    if (is_translocated(paths.bundle_path)) {
-        std::string original;
-        if (!platform_untranslocated_path(paths.bundle_path, original))
-            fail_cannot_start("", translocation_message(paths.bundle_path));
+    std::string original;
+    switch (translocation_step(paths.bundle_path, platform_untranslocated_path, original)) {
+    case Translocation::none:
+        break;
+    case Translocation::original_unknown:
+        fail_cannot_start("", translocation_message(paths.bundle_path));
+    case Translocation::relaunch:
         relaunch_untranslocated_app(original, user_args);
     }
 

@@ -3,6 +3,7 @@
 // everywhere else; the rest of mac/ is the same on both.
 #pragma once
 
+#include "common/library_arch.h"
 #include "mac/proxy_entry.h"
 
 #include <cstdint>
@@ -35,6 +36,10 @@ bool platform_untranslocated_path(const std::string& bundle_path, std::string& o
 
 // The Java launcher library inside a Java home, relative to it.
 extern const char* const platform_jli_library;
+
+// How this system's libraries name their processor, and this program's own.
+extern const LibraryFormat platform_library_format;
+extern const uint32_t platform_processor;
 
 // Whether this system's Java launcher library knows -XstartOnFirstThread.
 extern const bool platform_has_start_on_first_thread;

@@ -6,6 +6,7 @@
 //   quarantine     getxattr("com.apple.quarantine")
 //   lower case     towlower_l in a UTF-8 locale (xlocale.h declares it on macOS)
 //   translocation  SecTranslocateCreateOriginalPathForURL, loaded at run time
+//   processor      Mach-O cpu type of this build
 //   proxies        CFNetworkCopySystemProxySettings, CFNetworkCopyProxiesForURL,
 //                  CFNetworkCopyProxiesForAutoConfigurationScript
 //   own Java       Adoptium's JRE for macOS on Apple Silicon
@@ -22,6 +23,14 @@
 #include "mac/platform_darwin_sdk.h"
 
 const char* const platform_jli_library = "lib/libjli.dylib";
+const LibraryFormat platform_library_format = LibraryFormat::mach_o;
+#if defined(__arm64__)
+const uint32_t platform_processor = MACHO_CPU_ARM64;
+#elif defined(__x86_64__)
+const uint32_t platform_processor = MACHO_CPU_X86_64;
+#else
+#error "name this processor's Mach-O cpu type"
+#endif
 const bool platform_has_start_on_first_thread = true;
 const char* const platform_adoptium_os = "mac";
 const char* const platform_adoptium_arch = "aarch64";

@@ -7,6 +7,7 @@
 //   quarantine     the user.com.apple.quarantine attribute (settable with setfattr)
 //   lower case     towlower_l in a UTF-8 locale
 //   translocation  none: Linux never names an original path
+//   processor      ELF e_machine of this build
 //   proxies        none: no system proxy settings, no setup scripts run
 //   own Java       Adoptium's JRE for Linux on x64
 #include "mac/platform.h"
@@ -23,6 +24,18 @@ std::vector<std::string> saved_arguments;
 }
 
 const char* const platform_jli_library = "lib/libjli.so";
+const LibraryFormat platform_library_format = LibraryFormat::elf;
+#if defined(__x86_64__)
+const uint32_t platform_processor = ELF_MACHINE_X86_64;
+#elif defined(__aarch64__)
+const uint32_t platform_processor = ELF_MACHINE_AARCH64;
+#elif defined(__i386__)
+const uint32_t platform_processor = ELF_MACHINE_386;
+#elif defined(__arm__)
+const uint32_t platform_processor = ELF_MACHINE_ARM;
+#else
+#error "name this processor's ELF e_machine value"
+#endif
 // Linux's libjli refuses the option ("Unrecognized option").
 const bool platform_has_start_on_first_thread = false;
 const char* const platform_adoptium_os = "linux";

@@ -1,5 +1,6 @@
 #include "mac/proxy.h"
 
+#include "mac/curl.h"
 #include "mac/platform.h"
 #include "mac/text.h"
 #include "mac/tool_runner.h"
@@ -60,6 +61,8 @@ ProxyChoice select_proxy(const std::string& url) {
 }
 
 ProxyChoice select_proxy(const ProxyProvider& provider, const std::string& url) {
+    // The loopback host is fetched directly, whatever the settings name.
+    if (fetch_rule(url) == FetchRule::loopback) return ProxyChoice();
     // curl follows these variables itself.
     for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
         const char* value = getenv(name);

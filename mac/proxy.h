@@ -23,7 +23,8 @@ struct ProxyProvider {
 // The provider of this system's network settings.
 ProxyProvider system_proxy_provider();
 
-// The decision for the URL with this system's settings. Never fails.
+// The decision for the URL with this system's settings. Never fails. A
+// loopback URL is fetched directly, and nothing is asked for it.
 ProxyChoice select_proxy(const std::string& url);
 ProxyChoice select_proxy(const ProxyProvider& provider, const std::string& url);
 

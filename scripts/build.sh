@@ -1,6 +1,7 @@
 #!/bin/sh
-# Builds the Windows launchers and the arm64 macOS launcher into dist/ (with
-# SHA256SUMS), installing what is missing, then starts the demo when there is one.
+# Builds the Windows launchers and the arm64 macOS launcher into dist/, with
+# MavroTest.app around the latter, its zip and SHA256SUMS, installing what is
+# missing, then starts the demo when there is one.
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/deps.sh

@@ -33,7 +33,33 @@ def inside_arrow(x, y):
     return abs(y - 0.5) <= half
 
 
+def uniform(px, py, size):
+    """(alpha, white) when every sample of the pixel gives the same answer,
+    else None. Both shapes are convex, so samples between corner samples that
+    lie inside lie inside too; a box apart from a shape's bounds lies outside."""
+    x0, x1 = (px + 0.5 / SAMPLES) / size, (px + (SAMPLES - 0.5) / SAMPLES) / size
+    y0, y1 = (py + 0.5 / SAMPLES) / size, (py + (SAMPLES - 0.5) / SAMPLES) / size
+    corners = ((x0, y0), (x1, y0), (x0, y1), (x1, y1))
+    if x1 < 0.06 or x0 > 0.94 or y1 < 0.06 or y0 > 0.94:
+        return 0.0, 0.0
+    if not all(coverage_square(x, y, 0.18) for x, y in corners):
+        return None
+    if all(inside_arrow(x, y) for x, y in corners):
+        return 1.0, 1.0
+    if x1 < 0.36 or x0 > 0.74 or y1 < 0.26 or y0 > 0.74:
+        return 1.0, 0.0
+    return None
+
+
 def pixel(px, py, size):
+    t = py / max(size - 1, 1)
+    top, bottom = (0x1F, 0x5F, 0xC8), (0x12, 0x9C, 0x8E)
+    base = [top[i] + (bottom[i] - top[i]) * t for i in range(3)]
+    known = uniform(px, py, size)
+    if known:
+        alpha, white = known
+        rgb = [round(base[i] + (255 - base[i]) * white) for i in range(3)]
+        return rgb[0], rgb[1], rgb[2], round(alpha * 255)
     alpha = 0.0
     white = 0.0
     for sy in range(SAMPLES):
@@ -47,9 +73,6 @@ def pixel(px, py, size):
     n = SAMPLES * SAMPLES
     alpha /= n
     white = white / n / alpha if alpha else 0.0
-    t = py / max(size - 1, 1)
-    top, bottom = (0x1F, 0x5F, 0xC8), (0x12, 0x9C, 0x8E)
-    base = [top[i] + (bottom[i] - top[i]) * t for i in range(3)]
     rgb = [round(base[i] + (255 - base[i]) * white) for i in range(3)]
     return rgb[0], rgb[1], rgb[2], round(alpha * 255)
 

@@ -1,12 +1,13 @@
 """A second build of a copy of the sources, in other folders, gives the same
-bytes: no build path, no random UUID, and so the same ad-hoc signature."""
+bytes: no build path, no random UUID, and so the same ad-hoc signature; and
+the same app bundle and zip around it."""
 import os
 import shutil
 import subprocess
 import tempfile
 import unittest
 
-from macho_file import PROGRAM, SOURCE
+from macho_file import BUILD, PROGRAM, SOURCE
 
 
 class ReproducibleBuild(unittest.TestCase):
@@ -23,11 +24,17 @@ class ReproducibleBuild(unittest.TestCase):
                         "-DCMAKE_TOOLCHAIN_FILE=" + os.path.join(source, "cmake", "zig-macos.cmake"),
                         "-DCMAKE_BUILD_TYPE=Release"],
                        check=True, stdout=subprocess.DEVNULL)
-        subprocess.run(["cmake", "--build", build, "-j", "8", "--target", "mac_launcher"],
+        subprocess.run(["cmake", "--build", build, "-j", "8", "--target", "mac_bundle"],
                        check=True, stdout=subprocess.DEVNULL)
         with open(PROGRAM, "rb") as first, open(os.path.join(build, "bin", "mac_launcher"),
                                                 "rb") as second:
             self.assertTrue(first.read() == second.read(), "mac_launcher differs")
+        for name in ("MavroTest-macos-arm64.zip", "MavroTest.app/Contents/Info.plist",
+                     "MavroTest.app/Contents/MacOS/MavroTest", "MavroTest.app/Contents/PkgInfo",
+                     "MavroTest.app/Contents/Resources/MavroTest.icns"):
+            with open(os.path.join(BUILD, "bundle", name), "rb") as first, \
+                    open(os.path.join(build, "bundle", name), "rb") as second:
+                self.assertTrue(first.read() == second.read(), name + " differs")
 
 
 if __name__ == "__main__":

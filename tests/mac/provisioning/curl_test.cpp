@@ -44,8 +44,9 @@ TEST(Curl, ArgumentVectors) {
          https_only,
          none,
          {"--proxy", "socks5h://s:2", https}},
-        {loop, false, ProxyChoice(), no_redirect, capped, {loop}},
-        {loop, true, through("http://p:1"), no_redirect, none, {"--proxy", "http://p:1", loop}},
+        // Loopback goes direct, even past a proxy chosen or named by a variable.
+        {loop, false, ProxyChoice(), no_redirect, capped, {"--noproxy", "*", loop}},
+        {loop, true, through("http://p:1"), no_redirect, none, {"--noproxy", "*", loop}},
     };
     for (const Case& c : cases) {
         Args args;

@@ -16,7 +16,10 @@ bool fake_has_settings = true;
 std::function<bool(const std::string&, ProxyList&)> fake_script_answer;
 std::vector<std::string> evaluated_scripts;
 
-bool fake_system(const std::string&, ProxyList& out) {
+std::vector<std::string> asked_urls;
+
+bool fake_system(const std::string& url, ProxyList& out) {
+    asked_urls.push_back(url);
     out = fake_system_list;
     return fake_has_settings;
 }
@@ -65,6 +68,7 @@ class Proxy : public ::testing::Test {
         fake_has_settings = true;
         fake_script_answer = nullptr;
         evaluated_scripts.clear();
+        asked_urls.clear();
     }
     ProxyChoice choose(const ProxyList& list, bool allow = true) {
         return choose_from_proxy_list(fake_provider, list, kTarget, allow);
@@ -145,6 +149,30 @@ TEST_F(Proxy, EnvironmentComesFirst) {
 
     fake_has_settings = false;
     EXPECT_FALSE(select_proxy(fake_provider, kTarget).proxy);
+}
+
+// A loopback fetch goes direct: neither the settings nor their setup script
+// are asked, so no script is fetched for it.
+TEST_F(Proxy, LoopbackIsNeverProxied) {
+    fake_system_list = list_of({script_text("function FindProxyForURL(u, h) {}")});
+    fake_script_answer = [](const std::string&, ProxyList& out) {
+        out = list_of({entry(ProxyKind::http, "10.0.0.1", 3128)});
+        return true;
+    };
+    ASSERT_TRUE(select_proxy(fake_provider, kTarget).proxy);
+    asked_urls.clear();
+    evaluated_scripts.clear();
+    for (const char* url : {"http://127.0.0.1:8080/v3/info/available_releases",
+                            "http://localhost/files/a.tar.gz", "http://localhost"}) {
+        ProxyChoice choice = select_proxy(fake_provider, url);
+        EXPECT_FALSE(choice.proxy) << url;
+        EXPECT_EQ(choice.note, "") << url;
+    }
+    EXPECT_EQ(asked_urls, std::vector<std::string>());
+    EXPECT_EQ(evaluated_scripts, std::vector<std::string>());
+    // A name that only begins like the loopback host is asked for as usual.
+    select_proxy(fake_provider, "http://localhost.example/");
+    EXPECT_EQ(asked_urls, std::vector<std::string>{"http://localhost.example/"});
 }
 
 TEST_F(Proxy, SetupScriptAsText) {

@@ -3,13 +3,50 @@ argument vectors, what they keep curl from doing, and a proxy of the network
 settings really used."""
 import os
 import shutil
+import socket
 import tempfile
+import threading
 import unittest
 
 import provbed
 from provbed import AdoptiumDouble, probe, records
 
 macbed = provbed.macbed
+
+
+class ConnectRecorder:
+    """An HTTP proxy on the loopback host that notes each request line and
+    refuses it, so that a test sees whether curl went through it."""
+
+    def __init__(self):
+        self.lines = []
+        self.sock = socket.socket()
+        self.sock.bind(("127.0.0.1", 0))
+        self.sock.listen(8)
+        self.port = self.sock.getsockname()[1]
+        self.thread = threading.Thread(target=self._serve, daemon=True)
+        self.thread.start()
+
+    def _serve(self):
+        while True:
+            try:
+                conn, _ = self.sock.accept()
+            except OSError:
+                return
+            with conn:
+                head = b""
+                while b"\r\n\r\n" not in head:
+                    data = conn.recv(4096)
+                    if not data:
+                        break
+                    head += data
+                self.lines.append(head.split(b"\r\n", 1)[0].decode("latin-1"))
+                conn.sendall(b"HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n")
+
+    def close(self):
+        self.sock.shutdown(socket.SHUT_RDWR)
+        self.sock.close()
+        self.thread.join(5)
 
 
 class CurlRuns(unittest.TestCase):
@@ -39,15 +76,19 @@ class CurlRuns(unittest.TestCase):
         with open(out, "rb") as f:
             self.assertEqual(f.read(), b"answer\n")
         self.assertEqual(probe(self.app, "fetch", self.double.file_url("gone")).returncode, 1)
-        # A proxy variable is left to curl: no --proxy from the launcher.
-        r = probe(self.app, "fetch", url, env={"https_proxy": "http://127.0.0.1:9"})
-        self.assertEqual(r.returncode, 0)
+        # Proxy variables do not reach a loopback fetch: this one names a
+        # port where nothing listens.
+        for name in ("https_proxy", "http_proxy", "all_proxy"):
+            r = probe(self.app, "fetch", url, env={name: "http://127.0.0.1:9"})
+            self.assertEqual((r.returncode, r.stdout), (0, b"answer\n"), name)
         # Into a file, the answer goes to curl's standard output.
         base = ["-q", "-g", "-fsSL", "--retry", "3", "--max-redirs", "0"]
         memory = base + ["--max-filesize", "4194303"]
+        direct = ["--noproxy", "*"]
         self.assertEqual([c["args"] for c in records(self.app, "curl")],
-                         [memory + [url], base + [localhost],
-                          memory + [self.double.file_url("gone")], memory + [url]])
+                         [memory + direct + [url], base + direct + [localhost],
+                          memory + direct + [self.double.file_url("gone")]]
+                         + [memory + direct + [url]] * 3)
 
     def test_user_info_is_refused_before_curl_runs(self):
         # curl would connect to the host after the '@'.
@@ -106,17 +147,31 @@ class CurlRuns(unittest.TestCase):
             self.assertEqual(os.path.getsize(out), 4194304)
 
     def test_proxy_of_the_settings_is_used(self):
-        # Nothing listens at the target: only the proxy can answer.
-        target = "http://localhost:1/files/a.txt"
+        # An HTTPS fetch goes through the proxy: curl asks it to connect.
+        proxy = ConnectRecorder()
+        self.addCleanup(proxy.close)
+        target = "https://api.adoptium.example/v3/info/available_releases"
+        r = probe(self.app, "fetch-via", "127.0.0.1", str(proxy.port), target)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("CONNECT api.adoptium.example:443 HTTP/1.1", proxy.lines)
+        self.assertEqual(records(self.app, "curl")[0]["args"],
+                         ["-q", "-g", "-fsSL", "--retry", "3", "--proto", "=https",
+                          "--proto-redir", "=https", "--max-filesize", "4194303", "--proxy",
+                          f"http://127.0.0.1:{proxy.port}", target])
+
+    def test_loopback_takes_no_proxy_of_the_settings(self):
+        proxy = ConnectRecorder()
+        self.addCleanup(proxy.close)
+        url = self.double.file_url("a.txt")
         out = self.app.path("Java.download")
-        r = probe(self.app, "fetch-via", "127.0.0.1", str(self.double.port), target, out)
+        r = probe(self.app, "fetch-via", "127.0.0.1", str(proxy.port), url, out)
         self.assertEqual(r.returncode, 0, r.stderr)
         with open(out, "rb") as f:
             self.assertEqual(f.read(), b"answer\n")
+        self.assertEqual(proxy.lines, [])
         self.assertEqual(records(self.app, "curl")[0]["args"],
-                         ["-q", "-g", "-fsSL", "--retry", "3", "--max-redirs", "0", "--proxy",
-                          f"http://127.0.0.1:{self.double.port}", target])
-        self.assertEqual(probe(self.app, "fetch", target).returncode, 1)
+                         ["-q", "-g", "-fsSL", "--retry", "3", "--max-redirs", "0", "--noproxy",
+                          "*", url])
 
 
 if __name__ == "__main__":

@@ -70,16 +70,18 @@ class Installation(provbed.AdoptiumCase):
 
         # curl's exact vectors; Java appears only through the final rename.
         # The archive goes to curl's standard output, which is Java.download
-        # as the launcher made it; tar reads it from its standard input.
+        # as the launcher made it; tar reads it from its standard input. The
+        # loopback double is fetched with no proxy.
         api = self.adoptium.api
         base = ["-q", "-g", "-fsSL", "--retry", "3", "--max-redirs", "0"]
         memory = base + ["--max-filesize", "4194303"]
+        direct = ["--noproxy", "*"]
         self.assertEqual([c["args"] for c in records(self.app, "curl")], [
-            memory + [api + "info/available_releases"],
-            memory + [api + "assets/latest/25/hotspot?architecture=x64&image_type=jre&os=linux"
-                      "&vendor=eclipse"],
-            base + [self.adoptium.double.file_url(name)],
-            memory + [self.adoptium.double.file_url(name + ".sig")],
+            memory + direct + [api + "info/available_releases"],
+            memory + direct + [api + "assets/latest/25/hotspot?architecture=x64&image_type=jre"
+                               "&os=linux&vendor=eclipse"],
+            base + direct + [self.adoptium.double.file_url(name)],
+            memory + direct + [self.adoptium.double.file_url(name + ".sig")],
         ])
         self.assertEqual([c["present"] for c in records(self.app, "curl")],
                          [[], [], ["Java.download"], ["Java.download"]])

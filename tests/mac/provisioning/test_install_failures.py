@@ -224,6 +224,19 @@ class Failures(unittest.TestCase):
         app = self.install(policy=f"api={double.api_base}\ninstall_own= true\n", env=env)
         self.assertEqual(leftovers(app), ["Java"])
 
+    def test_a_java_for_another_processor_does_not_count(self):
+        # A Java 25 that this process cannot load, named by JAVA_HOME and by
+        # java_home: the discovery would pass it over, so an own Java is installed.
+        double = self.serve()
+        foreign = macbed.foreign_home(os.path.join(self.files, "intel"), release="25")
+        app = macbed.App()
+        self.addCleanup(app.cleanup)
+        app.plan("java_home", {"-v 21+": {"stdout": foreign + "\n"}})
+        app.policy(f"api={double.api_base}\n")
+        r = probe(app, "install", app.folder, "0", env={"JAVA_HOME": foreign})
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(leftovers(app), ["Java"])
+
     def test_https_only_with_its_redirects(self):
         ca, cert, key = provbed.make_test_ca(os.path.join(self.files, "ca"))
         double = AdoptiumDouble(tls=provbed.tls_context(cert, key), hostname="localhost").start()

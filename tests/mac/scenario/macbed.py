@@ -8,6 +8,7 @@ own /usr/bin stays untouched. App layouts are made in temporary folders.
 import atexit
 import json
 import os
+import platform
 import shutil
 import subprocess
 import sys
@@ -165,6 +166,27 @@ def fake_home(folder, release=None, library=None):
     """A Java home whose launcher library starts no JVM."""
     os.makedirs(os.path.join(folder, "lib"))
     shutil.copy(library or FAKE_JLI, os.path.join(folder, JLI))
+    if release is not None:
+        with open(os.path.join(folder, "release"), "w") as f:
+            f.write(f'JAVA_VERSION="{release}"\n')
+    return folder
+
+
+# An ELF machine other than this one's, and the names the launcher gives both.
+OWN_MACHINE, FOREIGN_MACHINE = (("aarch64", "x86_64") if platform.machine() == "aarch64"
+                                else ("x86_64", "aarch64"))
+_ELF_MACHINES = {"x86_64": 62, "aarch64": 183}
+
+
+def foreign_home(folder, release=None):
+    """A Java home whose launcher library is the real one, marked as built for
+    another processor in its ELF header (e_machine)."""
+    os.makedirs(os.path.join(folder, "lib"))
+    with open(os.path.join(JDK17, JLI), "rb") as f:
+        library = bytearray(f.read())
+    library[18:20] = _ELF_MACHINES[FOREIGN_MACHINE].to_bytes(2, "little")
+    with open(os.path.join(folder, JLI), "wb") as f:
+        f.write(library)
     if release is not None:
         with open(os.path.join(folder, "release"), "w") as f:
             f.write(f'JAVA_VERSION="{release}"\n')

@@ -85,6 +85,46 @@ class JavaChoice(unittest.TestCase):
                     f"Cannot load {app.path(*chosen, macbed.JLI)}: "), app.log())
                 self.assertEqual(app.calls("java_home"), [])
 
+    def passed_over(self, home, words):
+        return (f"The Java in {home} ({words}) is passed over: its {macbed.JLI} is built for "
+                f"{macbed.FOREIGN_MACHINE}, not {macbed.OWN_MACHINE}.\n")
+
+    def test_java_for_another_processor_is_passed_over(self):
+        # Before the real JVM of JAVA_HOME, a Java 25 next to the app that
+        # this process cannot load.
+        foreign = macbed.foreign_home(self.app.path("Java"), release="25")
+        real = macbed.link_home(self.other)
+        r = self.app.run(env={"JAVA_HOME": real, "PROBE_EXIT": "7"})
+        self.assertEqual(r.returncode, 7, r.stderr)
+        self.assertEqual(probe_lines(r.stdout, "java:"), [os.path.realpath(macbed.JDK17)])
+        self.assertEqual(self.app.log(), self.passed_over(foreign, "the Java folder"))
+
+    def test_java_for_another_processor_in_the_system(self):
+        foreign = macbed.foreign_home(os.path.join(self.other, "intel"), release="25")
+        newest = macbed.foreign_home(os.path.join(self.other, "newest"), release="26")
+        self.java_home_tool(newer=foreign, default=newest)
+        r = self.app.run(quiet="1", env={"JAVA_HOME": foreign})
+        self.assertEqual(r.returncode, 1)
+        reasons = (f"JAVA_HOME is a Java for {macbed.FOREIGN_MACHINE} ({foreign}).\n"
+                   f"The newest Java on this Mac is Java 26 for {macbed.FOREIGN_MACHINE} "
+                   f"({newest}).")
+        log = self.app.log()
+        self.assertIn(self.passed_over(foreign, "JAVA_HOME"), log)
+        self.assertIn(self.passed_over(foreign, "java_home -v 21+"), log)
+        self.assertTrue(log.endswith(self.final_message(reasons)), log)
+
+    def test_setting_names_a_java_for_another_processor(self):
+        foreign = macbed.foreign_home(self.app.path("intel"), release="25")
+        macbed.link_home(self.app.path("Java"))
+        self.app.settings("java=intel\n")
+        r = self.app.run(quiet="1")
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(self.app.log(),
+                         self.passed_over(foreign, f"java= in {self.app.path('MavroTest.conf')}")
+                         + f"java=intel in MavroTest.conf is a Java for "
+                           f"{macbed.FOREIGN_MACHINE}; MavroTest needs one for "
+                           f"{macbed.OWN_MACHINE}.\n")
+
     def test_java_home_variable_of_unknown_version_is_used(self):
         home = macbed.link_home(self.other)
         r = self.app.run(env={"JAVA_HOME": home, "PROBE_EXIT": "4"})

@@ -66,6 +66,53 @@ TEST(Bundle, Translocation) {
               "again:\nxattr -dr com.apple.quarantine <the MavroTest folder>");
 }
 
+namespace {
+
+const char* system_original = nullptr; // what the fake system names; null: nothing
+std::vector<std::string> asked_originals;
+
+bool fake_original_of(const std::string& bundle, std::string& original_out) {
+    asked_originals.push_back(bundle);
+    if (!system_original) return false;
+    original_out = system_original;
+    return true;
+}
+
+} // namespace
+
+// The system names a translocated bundle's original place, and a bundle that
+// is not translocated as itself: one that merely sits below a folder named
+// AppTranslocation must not be reopened again and again.
+TEST(Bundle, TranslocationStep) {
+    const std::string copy = "/private/var/folders/x/AppTranslocation/ABC/d/MavroTest.app";
+    const std::string real = "/Users/me/AppTranslocation/tools/MavroTest.app";
+    struct Case {
+        std::string bundle;
+        const char* original; // the system's answer
+        Translocation step;
+        bool asked;
+    } cases[] = {
+        {"/Applications/MavroTest.app", "/Applications/MavroTest.app", Translocation::none, false},
+        {copy, "/Users/me/Downloads/MavroTest.app", Translocation::relaunch, true},
+        {copy, nullptr, Translocation::original_unknown, true},
+        {real, "/Users/me/AppTranslocation/tools/MavroTest.app", Translocation::none, true},
+        {real, "/Users/me/AppTranslocation/tools/MavroTest.app/", Translocation::none, true},
+        {real, "/Users/me/AppTranslocation//tools/MavroTest.app", Translocation::none, true},
+        {real, "/Users/me/Downloads/MavroTest.app", Translocation::relaunch, true},
+    };
+    for (const Case& c : cases) {
+        system_original = c.original;
+        asked_originals.clear();
+        std::string original;
+        EXPECT_EQ(translocation_step(c.bundle, fake_original_of, original), c.step)
+            << c.bundle << " named as " << (c.original ? c.original : "nothing");
+        EXPECT_EQ(asked_originals.size(), c.asked ? 1u : 0u) << c.bundle;
+        if (c.step == Translocation::relaunch) {
+            EXPECT_EQ(original, c.original);
+        }
+    }
+}
+
 TEST(Bundle, QuarantineActionByJar) {
     EXPECT_EQ(quarantine_action(true, true), QuarantineAction::whole_folder);
     EXPECT_EQ(quarantine_action(true, false), QuarantineAction::app_only);

@@ -108,9 +108,13 @@ class BuiltFiles(unittest.TestCase):
         dist = os.path.join(SOURCE, "dist")
         with open(os.path.join(dist, "SHA256SUMS")) as f:
             sums = dict(reversed(line.split()) for line in f if line.strip())
-        # The macOS build adds its program to the same list once it has run.
+        # The macOS build adds its program, app bundle and zip to the same
+        # list once it has run.
+        macos = {"mac_launcher", "MavroTest-macos-arm64.zip", "MavroTest.app/Contents/Info.plist",
+                 "MavroTest.app/Contents/MacOS/MavroTest", "MavroTest.app/Contents/PkgInfo",
+                 "MavroTest.app/Contents/Resources/MavroTest.icns"}
         self.assertLessEqual(set(PROGRAMS), set(sums))
-        self.assertLessEqual(set(sums), set(PROGRAMS) | {"mac_launcher"})
+        self.assertLessEqual(set(sums), set(PROGRAMS) | macos)
         for name in PROGRAMS:
             with open(os.path.join(dist, name), "rb") as f:
                 delivered = f.read()
