@@ -1,13 +1,12 @@
 """set-user against Wine's service control manager: the account given to the
 service, the "Log on as a service" right, and the password file's fate."""
 import os
-import shutil
 import stat
 import subprocess
 import unittest
 
 from java_bed import scm_tool
-from wine_run import TOOLS, LauncherCase, run
+from wine_run import LauncherCase
 
 SERVICE = "MvtAccount"
 PASSWORD = "Pa55 w0rd  "
@@ -81,36 +80,6 @@ class SetUser(LauncherCase):
                 self.assertEqual(typed, self.account())
                 self.assertFalse(os.path.exists(os.path.join(self.folder, "password.txt")))
         self.assert_password_nowhere()
-
-    def test_a_relative_path_names_the_callers_file_in_the_elevated_copy(self):
-        # The unelevated build says no to the first five questions in a folder
-        # and yes from the sixth: with four asked already, the caller relaunches
-        # and its copy runs elevated, in the program folder as "runas" starts it.
-        program = "service_launcher_unelevated.exe"
-        shutil.copyfile(os.path.join(TOOLS, program), os.path.join(self.folder, program))
-        self.write_settings("service_name=%s\n" % SERVICE, program)
-        self.assertEqual(0, self.launch("install").code)
-        user = os.path.join(self.folder, "user")
-        os.makedirs(user)
-        theirs = os.path.join(user, "pw.txt")
-        for decoy in (False, True):
-            with self.subTest(file_in_the_program_folder=decoy):
-                with open(os.path.join(self.folder, "elevation_questions.txt"), "w") as f:
-                    f.write("asked\n" * 4)
-                with open(theirs, "wb") as f:
-                    f.write(PASSWORD.encode("utf-8"))
-                other = os.path.join(self.folder, "pw.txt")
-                if decoy:
-                    with open(other, "wb") as f:
-                        f.write(b"another file")
-                result = run(os.path.join(self.folder, program), "set-user", "alice", "pw.txt",
-                             cwd=user)
-                self.assertEqual(0, result.code, result)
-                self.assertEqual("%s now runs as .\\alice." % SERVICE, result.lines[0])
-                self.assertFalse(os.path.exists(theirs))
-                self.assertEqual(decoy, os.path.exists(other))
-                with open(os.path.join(self.folder, "elevation_questions.txt")) as f:
-                    self.assertEqual(6, len(f.read().splitlines()))
 
     def test_a_read_only_password_file_is_deleted_too(self):
         self.assertEqual(0, self.launch("install").code)

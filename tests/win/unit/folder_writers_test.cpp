@@ -22,9 +22,9 @@ std::wstring sid_text(PSID sid) {
 
 std::vector<std::wstring> writers_of(const std::wstring& sddl, const wchar_t* service_account) {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    EXPECT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
-                                                                     &descriptor, nullptr))
-        << GetLastError();
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
+                                                              &descriptor, nullptr))
+        return {L"no descriptor: error " + std::to_wstring(GetLastError())};
     PSID account = nullptr;
     if (service_account) {
         EXPECT_TRUE(ConvertStringSidToSidW(service_account, &account));
@@ -60,7 +60,7 @@ TEST(FolderWriters, OnlyOthersWithWriteAppendOrDeleteRightsAreNamed) {
          nullptr,
          {L"S-1-5-11"}},
         {"users may write files", L"O:BAD:(A;;FA;;;BA)(A;;0x2;;;BU)", nullptr, {L"S-1-5-32-545"}},
-        {"everyone may delete", L"O:BAD:(A;;DE;;;WD)", nullptr, {L"S-1-1-0"}},
+        {"everyone may delete", L"O:BAD:(A;;SD;;;WD)", nullptr, {L"S-1-1-0"}},
         {"interactive users may delete children", L"O:BAD:(A;;0x40;;;IU)", nullptr, {L"S-1-5-4"}},
         {"users may change the permissions", L"O:BAD:(A;;WD;;;BU)", nullptr, {L"S-1-5-32-545"}},
         {"users may take the folder over", L"O:BAD:(A;;WO;;;BU)", nullptr, {L"S-1-5-32-545"}},
@@ -104,13 +104,22 @@ TEST(FolderWriters, OnlyOthersWithWriteAppendOrDeleteRightsAreNamed) {
          nullptr,
          {L"S-1-5-32-545", L"S-1-1-0"}},
         {"no DACL lets everyone do everything", L"O:BA", nullptr, {L"S-1-1-0"}},
-        {"a null DACL too", L"O:BAD:NO_ACCESS_CONTROL", nullptr, {L"S-1-1-0"}},
         {"an empty DACL lets nobody in", L"O:BAD:", nullptr, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(c.writers, writers_of(c.sddl, c.service_account));
     }
+}
+
+// SDDL's NO_ACCESS_CONTROL gives Wine an empty DACL, not a null one.
+TEST(FolderWriters, ANullDaclLetsEveryoneWrite) {
+    SECURITY_DESCRIPTOR descriptor;
+    ASSERT_TRUE(InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION));
+    ASSERT_TRUE(SetSecurityDescriptorDacl(&descriptor, TRUE, nullptr, FALSE));
+    FolderWriters writers = other_folder_writers(&descriptor, nullptr);
+    ASSERT_EQ(1, writers.count);
+    EXPECT_EQ(L"S-1-1-0", sid_text(writers.sids[0]));
 }
 
 } // namespace
