@@ -83,12 +83,13 @@ bool curl_arguments(const std::string& url, bool into_file, const ProxyChoice& p
     return true;
 }
 
-bool curl_fetch(const std::string& url, int output_fd, std::string& out) {
-    return curl_fetch(system_proxy_provider(), url, output_fd, out);
+bool curl_fetch(const std::string& url, int output_fd, std::string& out, std::string* cause_out) {
+    return curl_fetch(system_proxy_provider(), url, output_fd, out, cause_out);
 }
 
 bool curl_fetch(const ProxyProvider& provider, const std::string& url, int output_fd,
-                std::string& out) {
+                std::string& out, std::string* cause_out) {
+    if (cause_out) cause_out->clear();
     std::vector<std::string> args;
     bool into_file = output_fd >= 0;
     // No proxy is chosen for a URL that is refused anyway, nor for a loopback
@@ -100,7 +101,10 @@ bool curl_fetch(const ProxyProvider& provider, const std::string& url, int outpu
     ToolStreams streams;
     streams.output_fd = output_fd;
     ToolResult result = run_tool_capture(kCurlProgram, args, streams);
-    if (!tool_succeeded(result)) return false;
+    if (!tool_succeeded(result)) {
+        if (cause_out) *cause_out = tool_failure_cause("curl", result);
+        return false;
+    }
     out.swap(result.out);
     return true;
 }

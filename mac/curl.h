@@ -32,9 +32,12 @@ bool curl_arguments(const std::string& url, bool into_file, const ProxyChoice& p
 
 // Runs curl; true with its standard output when it exited with 0. With an
 // output descriptor (not -1) curl writes the answer into it instead.
-bool curl_fetch(const std::string& url, int output_fd, std::string& out);
+// A failed run leaves curl's exit code and first line of its standard error in
+// `*cause_out` when given (empty for an address that is refused).
+bool curl_fetch(const std::string& url, int output_fd, std::string& out,
+                std::string* cause_out = nullptr);
 bool curl_fetch(const ProxyProvider& provider, const std::string& url, int output_fd,
-                std::string& out);
+                std::string& out, std::string* cause_out = nullptr);
 
 // curl_fetch into memory, as text with invalid UTF-8 replaced.
 bool fetch_text(const std::string& url, std::string& text_out);

@@ -2,6 +2,7 @@
 
 #include "common/adoptium_key.h"
 #include "common/adoptium_package.h"
+#include "common/disk_space_need.h"
 #include "common/java_policy.h"
 #include "common/java_version.h"
 #include "common/json_scan.h"
@@ -20,9 +21,11 @@
 #include "mac/text.h"
 #include "mac/tool_runner.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -36,6 +39,7 @@ struct ReleaseAsset {
     std::string name;
     std::string signature_link;
     std::string release_name;
+    std::string size; // decimal bytes, or empty when the answer names none
 };
 
 std::string json_value(const std::string& text, const char* key) {
@@ -61,9 +65,10 @@ bool system_java_will_do() {
            java_version_will_do(home);
 }
 
-bool is_folder(const std::string& path) {
+// A real folder: a link to one does not count.
+bool is_real_folder(const std::string& path) {
     struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 uint64_t seconds_now() {
@@ -88,6 +93,19 @@ std::string first_word(const std::string& text) {
     return begin == std::string::npos ? "" : text.substr(begin);
 }
 
+// The uncompressed size that a gzip stream names in its last four bytes
+// (modulo 2^32, which a JRE's tar stays far below); false when unreadable.
+bool gzip_unpacked_nbytes(int fd, uint64_t* nbytes_out) {
+    struct stat st;
+    unsigned char tail[4];
+    if (fstat(fd, &st) != 0 || st.st_size < 18 ||
+        pread(fd, tail, sizeof tail, st.st_size - 4) != static_cast<ssize_t>(sizeof tail))
+        return false;
+    *nbytes_out = static_cast<uint64_t>(tail[0]) | static_cast<uint64_t>(tail[1]) << 8 |
+                  static_cast<uint64_t>(tail[2]) << 16 | static_cast<uint64_t>(tail[3]) << 24;
+    return true;
+}
+
 // One installation attempt.
 struct InstallRun {
     std::string app;
@@ -110,6 +128,27 @@ void note_refused_address(const InstallRun& run, const std::string& url) {
         log_line(run, format_message("{} holds a user name or password before its host: not "
                                      "fetched.",
                                      {to_valid_utf8(url)}));
+}
+
+// True when the app folder's file system has `need_mb` free for the launcher,
+// or when that cannot be found out; otherwise logs the shortage.
+bool enough_disk_space(const InstallRun& run, uint64_t need_mb, const char* purpose) {
+    struct statvfs fs;
+    if (statvfs(run.app.c_str(), &fs) != 0) return true;
+    uint64_t free_mb = static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize >> 20;
+    if (free_mb >= need_mb) return true;
+    log_line(run, format_message("There is not enough free disk space for Java in {}: it needs "
+                                 "about {} MB {}, and the drive has {} MB free. Free some space "
+                                 "on it (or install Java 25 or later yourself), then open {} "
+                                 "again.",
+                                 {to_valid_utf8(run.app), std::to_string(need_mb), purpose,
+                                  std::to_string(free_mb), kAppName}));
+    return false;
+}
+
+// " (cause)" for a log line that ends after it, or nothing.
+std::string cause_part(const std::string& cause) {
+    return cause.empty() ? "" : " (" + cause + ")";
 }
 
 void remove_download(InstallRun& run) {
@@ -168,6 +207,7 @@ bool ask_adoptium(InstallRun& run, const std::string& api) {
     run.asset.checksum = lowercase_text(json_value(package, "checksum"));
     run.asset.name = json_value(package, "name");
     run.asset.signature_link = json_value(package, "signature_link");
+    run.asset.size = json_value(package, "size");
     if (!package_is_complete(run.asset.link, run.asset.checksum, run.asset.name)) {
         log_line(run, format_message("Adoptium's answer for Temurin JRE {} is not complete.",
                                      {feature}));
@@ -197,25 +237,42 @@ bool signature_is_good(InstallRun& run, std::string& sentence_out) {
     return false;
 }
 
-bool unpack(InstallRun& run) {
-    make_folders(run.staged);
-    if (!is_folder(run.staged)) {
+// Unpacks and probes; on failure `cause_out` says why when a step knows it.
+bool unpack(InstallRun& run, std::string& cause_out) {
+    // A folder made here and now: one that stood there already (a link to
+    // someone's folder, say) would have tar unpack into it.
+    errno = 0;
+    if (mkdir(run.staged.c_str(), 0777) != 0 || !is_real_folder(run.staged)) {
+        if (errno != 0) cause_out = os_error_text(errno);
         remove_download(run);
         return false;
     }
     // Unpacked from the descriptor that was hashed and checked, not from
-    // whatever the name leads to by now.
+    // whatever the name leads to by now. Its standard error is kept for the
+    // cause of a failure.
     ToolStreams input = download_as_input(run);
     ToolResult tar =
         input.input_fd >= 0
-            ? run_tool_passthrough("/usr/bin/tar",
-                                   {"-xzf", "-", "-C", run.staged, "--strip-components=1"}, input)
+            ? run_tool_capture("/usr/bin/tar",
+                               {"-xzf", "-", "-C", run.staged, "--strip-components=1"}, input)
             : ToolResult();
     remove_download(run);
-    return tool_succeeded(tar) && java_runs_here(run.staged);
+    if (!tool_succeeded(tar)) {
+        cause_out = input.input_fd >= 0 ? tool_failure_cause("tar", tar)
+                                        : "the download could not be read again";
+        return false;
+    }
+    return java_runs_here(run.staged);
 }
 
 void run_installation(InstallRun& run, bool interactive) {
+    if (path_exists(run.java) && !is_folder(run.java)) {
+        // Nothing could be put in place there; say so before a download is wasted.
+        log_line(run, format_message("{} is a file where the folder of the own Java belongs. "
+                                     "Remove or rename it, then open {} again.",
+                                     {to_valid_utf8(run.java), kAppName}));
+        return;
+    }
     if (path_exists(run.java) || path_exists(join_path(run.app, "java"))) return;
     KeyValueList policy = read_key_value_list(join_path(run.app, "backup/updates/java_policy"));
     if (!policy_says_install_own(lookup_key(policy, "install_own")) && system_java_will_do())
@@ -234,6 +291,10 @@ void run_installation(InstallRun& run, bool interactive) {
     if (!ask_adoptium(run, api)) return close_progress_dialog(run.dialog);
 
     const std::string& name = run.asset.name;
+    if (!run.asset.size.empty() &&
+        !enough_disk_space(run, download_space_need_mb(run.asset.size.c_str()),
+                           "to be downloaded and unpacked"))
+        return close_progress_dialog(run.dialog);
     remove_tree(run.staged);
     unlink(run.download.c_str());
 
@@ -242,11 +303,13 @@ void run_installation(InstallRun& run, bool interactive) {
     // step reads that file through this descriptor, never by its name.
     // Nobody else may write it.
     std::string ignored;
+    std::string cause;
     run.download_fd = create_fresh_file(run.download, 0600);
-    if (run.download_fd < 0 || !curl_fetch(run.asset.link, run.download_fd, ignored)) {
+    if (run.download_fd < 0) cause = os_error_text(errno);
+    if (run.download_fd < 0 || !curl_fetch(run.asset.link, run.download_fd, ignored, &cause)) {
         note_refused_address(run, run.asset.link);
         remove_download(run);
-        log_line(run, format_message("{} could not be downloaded.", {name}));
+        log_line(run, format_message("{} could not be downloaded{}.", {name, cause_part(cause)}));
         return close_progress_dialog(run.dialog);
     }
 
@@ -273,10 +336,16 @@ void run_installation(InstallRun& run, bool interactive) {
     }
     log_line(run, format_message("{} is signed by Adoptium's signing key.", {name}));
 
-    if (!unpack(run)) {
+    uint64_t unpacked_nbytes = 0;
+    if (gzip_unpacked_nbytes(run.download_fd, &unpacked_nbytes) &&
+        !enough_disk_space(run, unpacked_space_need_mb(unpacked_nbytes), "unpacked")) {
+        remove_download(run);
+        return close_progress_dialog(run.dialog);
+    }
+    if (!unpack(run, cause)) {
         remove_tree(run.staged);
-        log_line(run,
-                 format_message("{} could not be unpacked, or its java does not run.", {name}));
+        log_line(run, format_message("{} could not be unpacked, or its java does not run{}.",
+                                     {name, cause_part(cause)}));
         return close_progress_dialog(run.dialog);
     }
 

@@ -5,6 +5,7 @@
 #include "mac/dialogs.h"
 #include "mac/files.h"
 #include "mac/install.h"
+#include "mac/install_lock.h"
 #include "mac/java_discovery.h"
 #include "mac/jvm_start.h"
 #include "mac/key_value.h"
@@ -56,12 +57,19 @@ void run_mac_launcher() {
     KeyValueList settings = read_key_value_list(join_path(app, kSettingsFileName));
 
     if (lookup_key(settings, "java").empty()) {
-        bool server = is_server_start(user_args);
-        if (server) {
-            apply_staged_java(app, paths.launcher_path);
-            count_swap_start(app);
+        // Another start from this folder may be halfway through the same
+        // steps; what it leaves is looked at only once it is done. The lock
+        // is let go before the JVM starts, so a running app never holds it.
+        int lock = take_install_lock(app);
+        if (lock >= 0) {
+            bool server = is_server_start(user_args);
+            if (server) {
+                apply_staged_java(app, paths.launcher_path);
+                count_swap_start(app);
+            }
+            install_own_java(app, !server);
+            release_install_lock(app, lock);
         }
-        install_own_java(app, !server);
     }
 
     std::string java_home = find_mac_java(settings, paths);

@@ -6,14 +6,16 @@
 
 #include <string>
 
-// Puts a ready Java.new in place once no process runs from Java.
+// Both follow the table of common/swap_table.h, and first repair what a
+// start that was killed mid-way left.
+
+// Puts a ready Java.new in place once no process runs from Java, and tries
+// it out; one that does not run is taken back out at once.
 void apply_staged_java(const std::string& app_folder, const std::string& launcher_path);
 
-// Counts a start on a freshly placed Java; the third takes it back out.
+// Counts a start on a freshly placed Java; the third takes it back out (Java
+// becomes Java.bad, Java.old becomes Java).
 void count_swap_start(const std::string& app_folder);
-
-// Java becomes Java.bad, Java.old becomes Java; every step ignores errors.
-void take_back_new_java(const std::string& app_folder, const std::string& reason);
 
 // A process other than this one runs from the app's Java folder, or another
 // instance of the launcher runs.

@@ -1,5 +1,7 @@
 #include "mac/tool_runner.h"
 
+#include "mac/text.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -97,6 +99,25 @@ void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
 
 bool tool_succeeded(const ToolResult& result) {
     return result.started && result.wait_status == 0;
+}
+
+std::string tool_failure_cause(const std::string& name, const ToolResult& result) {
+    if (tool_succeeded(result)) return "";
+    if (!result.started)
+        return format_message("{} could not be started: {}",
+                              {name, os_error_text(result.start_error)});
+    if (WIFSIGNALED(result.wait_status))
+        return format_message("{} was ended by signal {}",
+                              {name, std::to_string(WTERMSIG(result.wait_status))});
+    std::string cause =
+        format_message("{} exited with {}", {name, std::to_string(tool_exit_code(result))});
+    std::string err = to_valid_utf8(result.err);
+    std::string line = trim_unicode_space(err.substr(0, err.find('\n')));
+    // A line cut to a sane length: a tool may print anything there.
+    constexpr size_t kCauseLineMaxNbytes = 300;
+    if (line.size() > kCauseLineMaxNbytes)
+        line = to_valid_utf8(line.substr(0, kCauseLineMaxNbytes));
+    return line.empty() ? cause : cause + ": " + line;
 }
 
 int tool_exit_code(const ToolResult& result) {

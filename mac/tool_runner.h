@@ -21,6 +21,11 @@ bool tool_succeeded(const ToolResult& result);
 // Exit code of a tool that ended normally; -1 for a signal or no start.
 int tool_exit_code(const ToolResult& result);
 
+// Why a tool failed, for a log line: "<name> exited with 2: <first line of
+// its standard error>", "<name> was ended by signal 9", or "<name> could not
+// be started: <system text>". Empty when it succeeded.
+std::string tool_failure_cause(const std::string& name, const ToolResult& result);
+
 // Descriptors that take the place of a tool's standard input or output
 // (-1: the mode's own), so that a tool reads or writes an open file.
 struct ToolStreams {

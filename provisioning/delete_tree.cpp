@@ -1,35 +1,117 @@
 #include <windows.h>
+#include <stdlib.h>
 #include <wchar.h>
 
+#include <string_view>
+
+#include "provisioning/error_text.h"
 #include "provisioning/failure_report.h"
+#include "provisioning/host.h"
 #include "provisioning/working_folder.h"
 
-bool delete_tree(const wchar_t* folder) {
-    wchar_t pattern[PATH_CAPACITY];
-    join_path(folder, L"*", pattern);
-    WIN32_FIND_DATAW entry;
-    HANDLE search = FindFirstFileW(pattern, &entry);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            if (wcscmp(entry.cFileName, L".") == 0 || wcscmp(entry.cFileName, L"..") == 0) continue;
-            wchar_t path[PATH_CAPACITY];
-            join_path(folder, entry.cFileName, path);
-            const DWORD attributes = entry.dwFileAttributes;
-            const bool is_folder = attributes & FILE_ATTRIBUTE_DIRECTORY;
-            if (is_folder && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-                delete_tree(path);
-                continue;
-            }
-            SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
-            // A junction or folder link goes as the link itself: its target
-            // lies outside the tree and must survive.
-            if (is_folder)
-                RemoveDirectoryW(path);
-            else
-                DeleteFileW(path);
-        } while (FindNextFileW(search, &entry));
-        FindClose(search);
+namespace {
+
+// A Java tree is a few levels deep; anything far deeper is not ours to walk.
+constexpr int MAX_TREE_DEPTH = 64;
+
+// The entry itself, a link not followed. While it is open, nobody else can
+// rename or remove it (no FILE_SHARE_DELETE), so a folder cannot be swapped
+// for a link between the check and the walk into it.
+HANDLE open_entry(const wchar_t* path) {
+    return CreateFileW(path,
+                       DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+bool is_link(DWORD attributes) {
+    return attributes & FILE_ATTRIBUTE_REPARSE_POINT;
+}
+
+// A link goes by its name, as the link itself: its target lies outside the
+// tree and must survive.
+bool remove_link(const wchar_t* path, DWORD attributes) {
+    SetFileAttributesW(path, attributes & ~FILE_ATTRIBUTE_READONLY);
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return RemoveDirectoryW(path) != 0;
+    return DeleteFileW(path) != 0;
+}
+
+// Marks the open entry for removal when its last handle closes; read-only
+// entries are made writable first.
+bool mark_removed(HANDLE entry, DWORD attributes) {
+    if (attributes & FILE_ATTRIBUTE_READONLY) {
+        FILE_BASIC_INFO basic = {};
+        basic.FileAttributes = (attributes & ~FILE_ATTRIBUTE_READONLY) | FILE_ATTRIBUTE_NORMAL;
+        SetFileInformationByHandle(entry, FileBasicInfo, &basic, sizeof basic);
     }
-    SetFileAttributesW(folder, FILE_ATTRIBUTE_NORMAL);
-    return RemoveDirectoryW(folder) != 0;
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    return SetFileInformationByHandle(entry, FileDispositionInfo, &disposition,
+                                      sizeof disposition) != 0;
+}
+
+bool remove_entry(const wchar_t* path, int depth);
+
+// Listed through the folder's own handle: a second open by name (as
+// FindFirstFileW makes) is refused under Wine while the handle holds the
+// folder, and could reach another folder by then on Windows.
+void remove_children(HANDLE folder, const wchar_t* folder_path, int depth) {
+    constexpr DWORD LIST_BUFFER_BYTES = 16384;
+    void* buffer = malloc(LIST_BUFFER_BYTES);
+    if (!buffer) return;
+    FILE_INFO_BY_HANDLE_CLASS listing = FileFullDirectoryRestartInfo;
+    while (GetFileInformationByHandleEx(folder, listing, buffer, LIST_BUFFER_BYTES)) {
+        listing = FileFullDirectoryInfo;
+        const unsigned char* at = static_cast<const unsigned char*>(buffer);
+        for (;;) {
+            const FILE_FULL_DIR_INFO* entry = reinterpret_cast<const FILE_FULL_DIR_INFO*>(at);
+            std::wstring_view name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+            if (name != L"." && name != L"..") {
+                wchar_t text[MAX_PATH + 1];
+                size_t length = name.size() < MAX_PATH ? name.size() : MAX_PATH;
+                wmemcpy(text, name.data(), length);
+                text[length] = 0;
+                wchar_t path[PATH_CAPACITY];
+                join_path(folder_path, text, path);
+                remove_entry(path, depth + 1); // errors on single entries are ignored
+            }
+            if (entry->NextEntryOffset == 0) break;
+            at += entry->NextEntryOffset;
+        }
+    }
+    free(buffer);
+}
+
+// Removes the entry, and a real folder with everything in it. The link test
+// is made on the name and again on the open handle, so that a link is never
+// walked even where the two could disagree.
+bool remove_entry(const wchar_t* path, int depth) {
+    DWORD attributes = GetFileAttributesW(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    if (is_link(attributes)) return remove_link(path, attributes);
+    HANDLE entry = open_entry(path);
+    if (entry == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(entry, &info) || is_link(info.dwFileAttributes)) {
+        CloseHandle(entry);
+        return remove_link(path, attributes);
+    }
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && depth < MAX_TREE_DEPTH)
+        remove_children(entry, path, depth);
+    bool marked = mark_removed(entry, info.dwFileAttributes);
+    CloseHandle(entry);
+    return marked;
+}
+
+} // namespace
+
+bool delete_tree(const wchar_t* folder) {
+    DWORD attributes = GetFileAttributesW(folder);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    if (remove_entry(folder, 0) && GetFileAttributesW(folder) == INVALID_FILE_ATTRIBUTES)
+        return true;
+    if (is_link(attributes))
+        provisioning_log(L"%ls is a link and could not be removed as a link (%ls); what it links "
+                         L"to is left alone",
+                         folder, system_error_text(GetLastError()));
+    return false;
 }

@@ -10,6 +10,7 @@
 #include "provisioning/failure_report.h"
 #include "provisioning/host.h"
 #include "provisioning/https_client.h"
+#include "provisioning/text.h"
 #include "provisioning/whole_file.h"
 #include "provisioning/working_folder.h"
 
@@ -49,18 +50,6 @@ void close_sha256(Sha256* sha) {
 
 } // namespace
 
-uint64_t download_space_need_mb(const char* size) {
-    // Unsigned decimal; a size too large to multiply stays at the largest
-    // that can be, so that the need never wraps round to a small one.
-    const uint64_t limit = UINT64_MAX / DOWNLOAD_SPACE_FACTOR_QUARTERS;
-    uint64_t bytes = 0;
-    for (const char* digit = size; *digit >= '0' && *digit <= '9'; digit++) {
-        unsigned value = (unsigned)(*digit - '0');
-        bytes = bytes > (limit - value) / 10 ? limit : bytes * 10 + value;
-    }
-    return bytes * DOWNLOAD_SPACE_FACTOR_QUARTERS / (4 * 1048576) + DISK_SPACE_MARGIN_MB;
-}
-
 bool check_disk_space(const wchar_t* folder, uint64_t need_mb, const wchar_t* purpose) {
     wchar_t checked[PATH_CAPACITY];
     disk_check_folder(folder, checked);
@@ -84,7 +73,7 @@ bool download_java_archive(const ReleaseAsset& asset, char** archive, size_t* ar
     working_path(DOWNLOAD_FILE, path);
     // What an interrupted run left behind would otherwise count against the
     // free space and outlive a download that never starts.
-    DeleteFileW(path);
+    DWORD delete_error = DeleteFileW(path) ? 0 : GetLastError();
     if (asset.size[0] &&
         !check_disk_space(provisioning_host.working_dir, download_space_need_mb(asset.size),
                           L"to be downloaded and unpacked"))
@@ -96,13 +85,21 @@ bool download_java_archive(const ReleaseAsset& asset, char** archive, size_t* ar
 
     // The file is read back through this handle, which lets no one else open
     // it, so the bytes checked and unpacked are the bytes that were hashed.
-    HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    // It goes with the handle, so that no end of the launcher leaves it, and it
+    // is made anew: whatever took the name since the deletion above (a link
+    // to someone's file) is refused, never written through or deleted.
+    HANDLE file = CreateFileW(
+        path, GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        report_provisioning_failure(L"Can't write %ls: %ls. %ls needs to write in "
+        // A file that is still there could not be deleted; that says why.
+        DWORD error = GetLastError();
+        if (error == ERROR_FILE_EXISTS && delete_error != 0 && delete_error != ERROR_FILE_NOT_FOUND)
+            error = delete_error;
+        const wchar_t* reason = system_error_text(error);
+        report_provisioning_failure(L"Can't write %ls: %ls%ls %ls needs to write in "
                                     L"its own folder to download Java.",
-                                    path, system_error_text(GetLastError()),
-                                    provisioning_host.product);
+                                    path, reason, sentence_stop(reason), provisioning_host.product);
         return false;
     }
 

@@ -5,25 +5,15 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "common/disk_space_need.h"
 #include "provisioning/adoptium.h"
 
 constexpr wchar_t DOWNLOAD_FILE[] = L"Java.download";
-
-// Megabytes kept free beyond what a need is computed from.
-constexpr uint64_t DISK_SPACE_MARGIN_MB = 16;
-
-// The archive and its unpacked content take about 13/4 of the archive's size:
-// a JRE zip unpacks to about two and a quarter times its size.
-constexpr uint64_t DOWNLOAD_SPACE_FACTOR_QUARTERS = 13;
 
 // True when the drive of `folder` has at least `need_mb` megabytes free for
 // the caller, or when its free space cannot be found out. Otherwise reports
 // the shortage (`purpose` says what the space is for) and returns false.
 bool check_disk_space(const wchar_t* folder, uint64_t need_mb, const wchar_t* purpose);
-
-// The megabytes needed before the download of an archive of `size` bytes
-// (decimal digits): room for the archive, its unpacked content and the margin.
-uint64_t download_space_need_mb(const char* size);
 
 // Downloads the archive `asset` names into Java.download in the working
 // folder and checks it. On success `*archive` (malloc, NUL-terminated, freed

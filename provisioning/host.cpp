@@ -15,3 +15,8 @@ void provisioning_heartbeat() {
 void provisioning_show_stage(ProvisioningStage stage, const char* release_name) {
     if (provisioning_host.show_stage) provisioning_host.show_stage(stage, release_name);
 }
+
+bool provisioning_stop_requested() {
+    HANDLE stop = provisioning_host.stop_signal ? provisioning_host.stop_signal() : nullptr;
+    return stop && WaitForSingleObject(stop, 0) == WAIT_OBJECT_0;
+}

@@ -3,6 +3,7 @@
 // win/ defines the record (win/provisioning_host.cpp); provisioning reaches
 // the program only through it, so the dependency runs one way.
 #pragma once
+#include <windows.h>
 #include <stdarg.h>
 #include <stdint.h>
 
@@ -18,6 +19,7 @@ enum class ProvisioningStage {
     asking,    // asking Adoptium for the newest release
     unpacking, // unpacking the checked archive
     checking,  // probing the unpacked Java
+    waiting,   // another start holds the installation lock
     finished,  // the installation is over, whatever its outcome
 };
 
@@ -35,6 +37,13 @@ struct ProvisioningHost {
     // (`expected_nbytes` 0: no length named); `progress` starts zeroed per GET.
     void (*transfer_step)(DownloadProgress* progress, bool to_file, uint64_t received_nbytes,
                           uint64_t expected_nbytes);
+    // Opens the installation lock at `path`: without sharing, checked to be
+    // one plain file reached by no link. Null on
+    // failure, with `*busy` telling a lock that another process holds apart
+    // from a file that is refused or cannot be made (`*error`).
+    HANDLE (*open_lock)(const wchar_t* path, bool* busy, DWORD* error, const wchar_t** reason);
+    // The manual-reset event that a stop request sets, or null.
+    HANDLE (*stop_signal)();
 };
 
 extern ProvisioningHost provisioning_host;
@@ -43,3 +52,5 @@ extern ProvisioningHost provisioning_host;
 void provisioning_log(const wchar_t* format, ...);
 void provisioning_heartbeat();
 void provisioning_show_stage(ProvisioningStage stage, const char* release_name);
+// Whether a stop was requested (the service's stop, Ctrl+C in the console).
+bool provisioning_stop_requested();

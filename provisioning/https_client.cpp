@@ -13,7 +13,59 @@
 
 HttpTimeouts http_timeouts = {30000, 30000, 60000, 120000};
 
+// How long a stop request keeps cancelling the GET's blocked calls: 2 s.
+constexpr int HTTP_CANCEL_ROUNDS = 20;
+constexpr DWORD HTTP_CANCEL_PAUSE_MS = 100;
+
 namespace {
+
+// The GET in progress, so that a stop request on another thread can end it:
+// Windows ends a blocked synchronous call on a request whose handle is
+// closed; Wine does not, but ends the blocked receive of the thread when its
+// synchronous I/O is cancelled. Either way no receive timeout is waited for.
+// Whoever takes the request out under the lock closes it.
+SRWLOCK current_lock = SRWLOCK_INIT;
+HINTERNET current_request = nullptr;
+HANDLE current_thread = nullptr; // the thread of the GET in progress
+bool transfers_cancelled = false;
+
+// False when the transfers are cancelled already; the request is then the
+// caller's to close.
+bool register_request(HINTERNET request) {
+    HANDLE thread = nullptr;
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &thread,
+                    THREAD_TERMINATE, FALSE, 0);
+    AcquireSRWLockExclusive(&current_lock);
+    bool cancelled = transfers_cancelled;
+    if (!cancelled) {
+        current_request = request;
+        current_thread = thread;
+        thread = nullptr;
+    }
+    ReleaseSRWLockExclusive(&current_lock);
+    if (thread) CloseHandle(thread);
+    return !cancelled;
+}
+
+// Whether the request is still the caller's to close.
+bool unregister_request(HINTERNET request) {
+    AcquireSRWLockExclusive(&current_lock);
+    bool ours = current_request == request;
+    if (ours) current_request = nullptr;
+    HANDLE thread = current_thread;
+    current_thread = nullptr;
+    bool cancelled = transfers_cancelled;
+    ReleaseSRWLockExclusive(&current_lock);
+    if (thread) CloseHandle(thread);
+    return ours || !cancelled;
+}
+
+bool cancelled_now() {
+    AcquireSRWLockShared(&current_lock);
+    bool cancelled = transfers_cancelled;
+    ReleaseSRWLockShared(&current_lock);
+    return cancelled || provisioning_stop_requested();
+}
 
 void set_error(wchar_t* error, const wchar_t* format, ...) {
     va_list arguments;
@@ -100,6 +152,10 @@ bool transfer(HINTERNET request, HttpSink* sink, const wchar_t* url, wchar_t* er
     ULONGLONG last_keep_alive = GetTickCount64();
     DownloadProgress progress = {};
     for (;;) {
+        if (cancelled_now()) {
+            set_error(error, L"the download of %ls was stopped", url);
+            return false;
+        }
         if (provisioning_host.transfer_step)
             provisioning_host.transfer_step(&progress, sink->file != nullptr, sink->received,
                                             sink->expected);
@@ -155,6 +211,25 @@ bool transfer(HINTERNET request, HttpSink* sink, const wchar_t* url, wchar_t* er
 
 } // namespace
 
+void http_cancel_transfers() {
+    AcquireSRWLockExclusive(&current_lock);
+    transfers_cancelled = true;
+    HINTERNET request = current_request;
+    current_request = nullptr;
+    ReleaseSRWLockExclusive(&current_lock);
+    if (request) WinHttpCloseHandle(request);
+    // A call that had got past its handle before the close may still block;
+    // the GET's thread is cancelled until it has let go of the request.
+    for (int round = 0; round < HTTP_CANCEL_ROUNDS; round++) {
+        AcquireSRWLockShared(&current_lock);
+        HANDLE thread = current_thread;
+        if (thread) CancelSynchronousIo(thread);
+        ReleaseSRWLockShared(&current_lock);
+        if (!thread) return;
+        Sleep(HTTP_CANCEL_PAUSE_MS);
+    }
+}
+
 uint32_t http_memory_capacity_for(uint32_t length, uint32_t capacity, uint32_t piece_nbytes) {
     uint64_t need = (uint64_t)length + piece_nbytes + 1;
     if (need <= capacity) return capacity;
@@ -200,13 +275,16 @@ bool http_get(const wchar_t* url, HttpSink* sink, wchar_t* error) {
     // plain answer may not send the client anywhere else: such a redirect
     // comes back as its own status.
     DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
-    bool redirects_refused =
-        handles.request && !split.secure &&
-        WinHttpSetOption(handles.request, WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never);
-    if (!handles.request || (!split.secure && !redirects_refused) ||
-        !WinHttpSendRequest(handles.request, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
-                            WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
-        !WinHttpReceiveResponse(handles.request, nullptr)) {
+    bool registered = handles.request && register_request(handles.request);
+    if (!registered) {
+        set_error(error, L"%ls: %ls", url,
+                  system_error_text(handles.request ? ERROR_WINHTTP_OPERATION_CANCELLED
+                                                    : GetLastError()));
+    } else if ((!split.secure && !WinHttpSetOption(handles.request, WINHTTP_OPTION_REDIRECT_POLICY,
+                                                   &never, sizeof never)) ||
+               !WinHttpSendRequest(handles.request, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+                                   WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
+               !WinHttpReceiveResponse(handles.request, nullptr)) {
         set_error(error, L"%ls: %ls", url, system_error_text(GetLastError()));
     } else {
         DWORD status = 0;
@@ -228,6 +306,8 @@ bool http_get(const wchar_t* url, HttpSink* sink, wchar_t* error) {
             ok = transfer(handles.request, sink, url, error);
         }
     }
+    if (registered && !unregister_request(handles.request)) handles.request = nullptr;
+    if (!ok && cancelled_now()) set_error(error, L"the download of %ls was stopped", url);
     close_handles(&handles);
     return ok;
 }

@@ -50,6 +50,11 @@ bool http_get(const wchar_t* url, HttpSink* sink, wchar_t* error);
 // its length. An empty answer is a failure. On failure nothing is kept.
 bool http_get_to_memory(const wchar_t* url, char** answer, uint32_t* answer_nbytes, wchar_t* error);
 
+// Ends the GET in progress and refuses every later one: for a stop request,
+// from any thread. A blocked read ends at once instead of at the receive
+// timeout; the GET then fails with "the download of <url> was stopped".
+void http_cancel_transfers();
+
 // The growth rule of a memory answer: the capacity a buffer of `capacity`
 // bytes holding `length` needs to take `piece_nbytes` more and the terminator.
 // That is `capacity` when they fit, else twice the need; 0 when twice the need

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 #include <stdlib.h>
+#include <wchar.h>
 
 #include "provisioning/adoptium.h"
 #include "provisioning/discovery.h"
@@ -19,6 +20,40 @@ namespace {
 // Rounds of removing an unfinished Java folder, a second apart, before giving up.
 constexpr int REMOVAL_ROUNDS = 10;
 
+// Whether the folder holds nothing but the unfinished-download marker.
+bool only_marker_left(const wchar_t* java_folder) {
+    wchar_t pattern[PATH_CAPACITY];
+    join_path(java_folder, L"*", pattern);
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW(pattern, &entry);
+    if (search == INVALID_HANDLE_VALUE) return true;
+    bool only = true;
+    do {
+        const wchar_t* name = entry.cFileName;
+        if (wcscmp(name, L".") != 0 && wcscmp(name, L"..") != 0 &&
+            _wcsicmp(name, DOWNLOADING_MARKER) != 0)
+            only = false;
+    } while (only && FindNextFileW(search, &entry));
+    FindClose(search);
+    return only;
+}
+
+// Removes an unfinished Java with its unfinished-download marker last: held
+// open without delete sharing, the marker outlasts the first pass, so a kill
+// in the middle of the removal still leaves a folder marked as unfinished and
+// never a remnant that passes for a complete own Java.
+bool remove_java_folder(const wchar_t* java_folder) {
+    wchar_t marker[PATH_CAPACITY];
+    join_path(java_folder, DOWNLOADING_MARKER, marker);
+    HANDLE held = CreateFileW(marker, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (held == INVALID_HANDLE_VALUE) return delete_tree(java_folder);
+    delete_tree(java_folder);
+    CloseHandle(held);
+    // What a program still holds stays, and so does the marker with it.
+    return only_marker_left(java_folder) && delete_tree(java_folder);
+}
+
 // Removes what an interrupted installation left; false when it is still there.
 bool remove_unfinished_java(const wchar_t* java_folder) {
     provisioning_log(
@@ -26,7 +61,7 @@ bool remove_unfinished_java(const wchar_t* java_folder) {
         L"again",
         java_folder);
     for (int round = 1; round <= REMOVAL_ROUNDS; round++) {
-        delete_tree(java_folder);
+        remove_java_folder(java_folder);
         if (!is_existing_folder(java_folder)) return true;
         provisioning_heartbeat();
         Sleep(1000);
@@ -48,8 +83,8 @@ void unpack_own_java(const ReleaseAsset& asset, char** archive_ret, size_t archi
     const uint8_t* archive = (const uint8_t*)*archive_ret;
     uint64_t unpacked_nbytes = 0;
     if (estimate_unpacked_size(archive, archive_nbytes, &unpacked_nbytes) &&
-        !check_disk_space(provisioning_host.working_dir,
-                          unpacked_nbytes / 1048576 + DISK_SPACE_MARGIN_MB, L"unpacked"))
+        !check_disk_space(provisioning_host.working_dir, unpacked_space_need_mb(unpacked_nbytes),
+                          L"unpacked"))
         return;
 
     if (!create_folder_levels(java_folder) ||
@@ -76,7 +111,7 @@ void unpack_own_java(const ReleaseAsset& asset, char** archive_ret, size_t archi
                                     java_folder, reason, failure.system_error ? L": " : L"",
                                     failure.system_error ? system_error_text(failure.system_error)
                                                          : L"");
-        delete_tree(java_folder);
+        remove_java_folder(java_folder);
         return;
     }
 
@@ -86,7 +121,7 @@ void unpack_own_java(const ReleaseAsset& asset, char** archive_ret, size_t archi
         report_provisioning_failure(
             L"Temurin %hs was unpacked into %ls, but its java.exe does not run here",
             asset.release_name, java_folder);
-        delete_tree(java_folder);
+        remove_java_folder(java_folder);
         return;
     }
 
@@ -96,7 +131,7 @@ void unpack_own_java(const ReleaseAsset& asset, char** archive_ret, size_t archi
         wchar_t marker[PATH_CAPACITY];
         join_path(java_folder, OWN_JAVA_MARKER, marker);
         report_provisioning_failure(L"Can't write %ls: %ls", marker, system_error_text(error));
-        delete_tree(java_folder);
+        remove_java_folder(java_folder);
         return;
     }
     remove_downloading_marker(java_folder);
@@ -110,6 +145,13 @@ void install_own_java(bool show_progress_window) {
     wchar_t java_folder[PATH_CAPACITY];
     working_path(L"Java", java_folder);
 
+    if (is_existing_file(java_folder)) {
+        // Nothing could be unpacked there; say so before a download is wasted.
+        report_provisioning_failure(L"%ls is a file where the folder of the own Java belongs. "
+                                    L"Remove or rename it, then start %ls again.",
+                                    java_folder, provisioning_host.product);
+        return;
+    }
     if (is_existing_folder(java_folder)) {
         if (!has_downloading_marker(java_folder)) return;
         if (!remove_unfinished_java(java_folder)) return;
@@ -132,10 +174,13 @@ void install_own_java(bool show_progress_window) {
     // The download stage shows itself: the HTTPS client updates the window.
     char* archive = nullptr;
     size_t archive_nbytes = 0;
-    if (lookup_latest_release(api, track, &asset) &&
-        download_java_archive(asset, &archive, &archive_nbytes)) {
-        if (verify_openpgp_signature((const uint8_t*)archive, archive_nbytes, asset,
-                                     provisioning_host.product))
+    if (!provisioning_stop_requested() && lookup_latest_release(api, track, &asset) &&
+        !provisioning_stop_requested() && download_java_archive(asset, &archive, &archive_nbytes)) {
+        // A stop request cut off the transfer, or comes now: nothing is unpacked.
+        if (!provisioning_stop_requested() &&
+            verify_openpgp_signature((const uint8_t*)archive, archive_nbytes, asset,
+                                     provisioning_host.product) &&
+            !provisioning_stop_requested())
             unpack_own_java(asset, &archive, archive_nbytes, java_folder, show_progress_window);
         free(archive);
     }

@@ -10,6 +10,7 @@
 #include "provisioning/host.h"
 #include "provisioning/https_client.h"
 #include "provisioning/rsa_verify.h"
+#include "provisioning/text.h"
 
 namespace {
 
@@ -74,9 +75,10 @@ bool verify_openpgp_signature(const uint8_t* archive, size_t archive_nbytes,
     else
         lstrcpynW(error, L"the address is too long", HTTP_ERROR_CAPACITY);
     if (!fetched || sink.length == 0) {
+        const wchar_t* reason = error[0] ? error : L"no answer";
         report_provisioning_failure(
-            L"The GPG signature of %hs could not be downloaded (%hs): %ls. Not used.", asset.name,
-            asset.signature_link, error[0] ? error : L"no answer");
+            L"The GPG signature of %hs could not be downloaded (%hs): %ls%ls Not used.", asset.name,
+            asset.signature_link, reason, sentence_stop(reason));
         free(sink.buffer);
         return false;
     }

@@ -2,16 +2,16 @@
 // starts made on it, and taking it back out when the server does not come up.
 #pragma once
 
-// Swaps a ready Java.new in for Java, keeping the old one as Java.old.
+// Both follow the table of common/swap_table.h, and first repair what a
+// start that was killed mid-way left.
+
+// Swaps a ready Java.new in for Java, keeping the old one as Java.old, and
+// tries the new one out; a new Java that does not run is taken back out.
 void apply_staged_java();
 
 // Counts one start while Java.swap exists; takes the new Java back out after
-// too many.
+// too many (Java to Java.bad, Java.old back to Java).
 void count_swap_start();
-
-// Moves the new Java to Java.bad and Java.old back to Java; `reason` goes into
-// the log line.
-void take_back_new_java(const wchar_t* reason);
 
 // MoveFileExW without replacing or copying, tried up to retries + 1 times, a
 // start-pending heartbeat and one second before each retry. On failure the

@@ -84,3 +84,8 @@ bool append_quoted_argument(wchar_t* buffer, size_t capacity, const wchar_t* arg
     buffer[length] = 0;
     return whole;
 }
+
+const wchar_t* sentence_stop(const wchar_t* text) {
+    size_t length = wcslen(text);
+    return length > 0 && text[length - 1] == L'.' ? L"" : L".";
+}

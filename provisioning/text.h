@@ -10,6 +10,10 @@ size_t copy_text(wchar_t* target, size_t capacity, const wchar_t* source);
 // Appends as much of `source` as fits; returns the new length.
 size_t append_text(wchar_t* target, size_t capacity, const wchar_t* source);
 
+// The full stop that ends a sentence after `text`: "." unless the text ends
+// in one already, as most system error texts do ("Sharing violation.").
+const wchar_t* sentence_stop(const wchar_t* text);
+
 // printf-style formatting into `target`; over-long output is cut.
 void format_text(wchar_t* target, size_t capacity, const wchar_t* format, va_list arguments);
 

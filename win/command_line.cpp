@@ -6,6 +6,7 @@
 #include "provisioning/discovery.h"
 #include "provisioning/failure_report.h"
 #include "provisioning/install.h"
+#include "provisioning/install_lock.h"
 #include "provisioning/swap.h"
 #include "win/console.h"
 #include "win/log.h"
@@ -102,11 +103,17 @@ void prepare_java_command(bool application_start, wchar_t* command_line) {
     clear_provisioning_failure();
 
     if (manages_own_java(settings.jar) && !settings.java[0]) {
-        if (!application_start) {
-            apply_staged_java();
-            count_swap_start();
+        // Another start in this folder may be halfway through the same steps;
+        // what it leaves is looked at only once it is done.
+        HANDLE lock = nullptr;
+        if (take_install_lock(profile.application, &lock) == InstallLockResult::held) {
+            if (!application_start) {
+                apply_staged_java();
+                count_swap_start();
+            }
+            install_own_java(profile.application);
+            release_install_lock(lock);
         }
-        install_own_java(profile.application);
     }
 
     wchar_t executable[PATH_CAPACITY];

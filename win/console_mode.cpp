@@ -1,3 +1,4 @@
+#include "provisioning/https_client.h"
 #include "win/log.h"
 #include "win/profile.h"
 #include "win/service_runtime.h"
@@ -9,6 +10,7 @@
 // the launcher, which would take Java down with it through the job.
 static BOOL WINAPI console_stop_handler(DWORD) {
     SetEvent(stop_event);
+    http_cancel_transfers();
     return TRUE;
 }
 

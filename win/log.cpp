@@ -22,6 +22,12 @@ constexpr size_t DATE_TIME_LENGTH = 16; // "-YYYYMMDD-hhmmss"
 
 bool lock_ready = false;
 
+// Output that could not be written to the log file (a full disk): counted
+// until a write works again, which the log then notes. In console mode the
+// console is told once per such stretch.
+uint64_t lost_nbytes = 0;
+bool loss_told = false;
+
 void open_log_file() {
     launcher_log.handle = CreateFileW(launcher_log.path, FILE_APPEND_DATA,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -135,6 +141,64 @@ bool valid(HANDLE handle) {
     return handle != nullptr && handle != INVALID_HANDLE_VALUE;
 }
 
+// One launcher line with its time stamp as UTF-8 in `bytes`
+// (LOG_LINE_UTF8_CAPACITY); its byte count, 0 when it cannot be converted.
+int format_log_line(const wchar_t* message, char* bytes) {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    wchar_t line[LOG_LINE_CAPACITY];
+    int length =
+        _snwprintf(line, LOG_LINE_CAPACITY - 1, L"%04u-%02u-%02u %02u:%02u:%02u [launcher] %ls\r\n",
+                   (unsigned)now.wYear, (unsigned)now.wMonth, (unsigned)now.wDay,
+                   (unsigned)now.wHour, (unsigned)now.wMinute, (unsigned)now.wSecond, message);
+    if (length < 0) length = LOG_LINE_CAPACITY - 1;
+    line[length] = 0;
+    int count = WideCharToMultiByte(CP_UTF8, 0, line, length, bytes, LOG_LINE_UTF8_CAPACITY,
+                                    nullptr, nullptr);
+    return count > 0 ? count : 0;
+}
+
+// Writes to the log file; false with `*error` when not every byte went.
+bool write_log_file(const char* bytes, size_t count, DWORD* written, DWORD* error) {
+    *written = 0;
+    if (!WriteFile(launcher_log.handle, bytes, (DWORD)count, written, nullptr)) {
+        *error = GetLastError();
+        return false;
+    }
+    launcher_log.size += *written;
+    *error = ERROR_DISK_FULL; // a short write
+    return *written == count;
+}
+
+// Before the first bytes that can be written after a loss: the note of how
+// much went missing. While even the note cannot be written, the count stays.
+void note_lost_output() {
+    wchar_t message[LOG_MESSAGE_CAPACITY];
+    _snwprintf(message, LOG_MESSAGE_CAPACITY - 1,
+               L"The log could not be written for a while: %I64u bytes of output are missing "
+               L"here",
+               lost_nbytes);
+    message[LOG_MESSAGE_CAPACITY - 1] = 0;
+    static char note[LOG_LINE_UTF8_CAPACITY]; // under the log's lock
+    int count = format_log_line(message, note);
+    DWORD written = 0;
+    DWORD error = 0;
+    if (count > 0 && write_log_file(note, (size_t)count, &written, &error)) {
+        lost_nbytes = 0;
+        loss_told = false;
+    }
+}
+
+void count_lost_output(size_t lost, DWORD error) {
+    lost_nbytes += lost;
+    if (loss_told || !launcher_log.console_echo) return;
+    loss_told = true;
+    const wchar_t* reason = system_error_text(error);
+    console_print(L"Can't write the log file %ls: %ls%ls Its lines show here only until it can be "
+                  L"written again.",
+                  launcher_log.path, reason, sentence_stop(reason));
+}
+
 } // namespace
 
 void set_log_target(const wchar_t* path, uint64_t roll_limit, uint32_t keep) {
@@ -181,20 +245,8 @@ void log_line_v(const wchar_t* format, va_list arguments) {
     if (!launcher_log.on) return;
     wchar_t message[LOG_MESSAGE_CAPACITY];
     format_text(message, LOG_MESSAGE_CAPACITY, format, arguments);
-
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    wchar_t line[LOG_LINE_CAPACITY];
-    int length =
-        _snwprintf(line, LOG_LINE_CAPACITY - 1, L"%04u-%02u-%02u %02u:%02u:%02u [launcher] %ls\r\n",
-                   (unsigned)now.wYear, (unsigned)now.wMonth, (unsigned)now.wDay,
-                   (unsigned)now.wHour, (unsigned)now.wMinute, (unsigned)now.wSecond, message);
-    if (length < 0) length = LOG_LINE_CAPACITY - 1;
-    line[length] = 0;
-
     char bytes[LOG_LINE_UTF8_CAPACITY];
-    int count = WideCharToMultiByte(CP_UTF8, 0, line, length, bytes, LOG_LINE_UTF8_CAPACITY,
-                                    nullptr, nullptr);
+    int count = format_log_line(message, bytes);
     if (count <= 0) return;
     append_log_bytes(bytes, (size_t)count);
 }
@@ -206,9 +258,11 @@ void append_log_bytes(const char* bytes, size_t count) {
         launcher_log.size + count > launcher_log.roll_limit)
         roll_log();
     if (valid(launcher_log.handle)) {
+        if (lost_nbytes > 0) note_lost_output();
         DWORD written = 0;
-        if (WriteFile(launcher_log.handle, bytes, (DWORD)count, &written, nullptr))
-            launcher_log.size += written;
+        DWORD error = 0;
+        if (lost_nbytes > 0 || !write_log_file(bytes, count, &written, &error))
+            count_lost_output(count - written, error);
     }
     if (launcher_log.console_echo) {
         HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);

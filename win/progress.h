@@ -35,6 +35,7 @@ void pump_window_messages();
 void show_asking_progress();
 void show_unpacking_progress(const char* release_name);
 void show_checking_progress(const char* release_name);
+void show_waiting_progress();
 
 // The stage that provisioning names: one of the three above, or the window
 // closed once the installation is over.

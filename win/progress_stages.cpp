@@ -31,6 +31,11 @@ void show_checking_progress(const char* release_name) {
     show_progress(100, FIRST_PARAGRAPH L"Checking Eclipse Temurin %hs...", release_name);
 }
 
+void show_waiting_progress() {
+    show_progress(-1, FIRST_PARAGRAPH L"Another start of MavroTest is installing Java; waiting "
+                                      L"for it...");
+}
+
 void show_provisioning_stage(ProvisioningStage stage, const char* release_name) {
     switch (stage) {
     case ProvisioningStage::asking:
@@ -41,6 +46,9 @@ void show_provisioning_stage(ProvisioningStage stage, const char* release_name) 
         return;
     case ProvisioningStage::checking:
         show_checking_progress(release_name);
+        return;
+    case ProvisioningStage::waiting:
+        show_waiting_progress();
         return;
     case ProvisioningStage::finished:
         close_progress();

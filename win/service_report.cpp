@@ -3,6 +3,7 @@
 #include "win/service_status.h"
 
 HANDLE stop_event;
+HANDLE service_done_event;
 
 static SERVICE_STATUS_HANDLE status_handle; // null outside the service
 static SERVICE_STATUS service_status;       // the last state reported

@@ -11,6 +11,7 @@ void WINAPI service_entry(DWORD argc, LPWSTR* argv) {
     const wchar_t* name = argc > 0 && argv[0] != nullptr ? argv[0] : L"";
     // The event exists before the handler can be called with a stop.
     stop_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    service_done_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     SERVICE_STATUS_HANDLE handle =
         RegisterServiceCtrlHandlerExW(name, service_control_handler, nullptr);
     if (handle == nullptr) return;
@@ -27,6 +28,7 @@ void WINAPI service_entry(DWORD argc, LPWSTR* argv) {
         return;
     }
     DWORD result = supervise_java();
+    SetEvent(service_done_event);
     log_line(L"Service stopped");
     ServiceExitStatus exit_status = service_exit_status(result);
     report_service_status(SERVICE_STOPPED, exit_status.win32_exit_code,

@@ -30,6 +30,10 @@ bool running_as_service();
 // never reset once set.
 extern HANDLE stop_event;
 
+// Set by the service entry once its supervisor has returned, just before it
+// reports STOPPED. Manual reset.
+extern HANDLE service_done_event;
+
 // The `console` command: runs Java here until it ends or Ctrl+C stops it.
 // Returns the supervisor's result, which becomes the exit code.
 int run_console_mode();

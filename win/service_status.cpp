@@ -7,10 +7,12 @@ void fill_service_status(SERVICE_STATUS* status, DWORD state, DWORD win32_exit_c
                          uint32_t* checkpoint_counter) {
     status->dwServiceType = SERVICE_WIN32_OWN_PROCESS;
     status->dwCurrentState = state;
-    // Controls only while Java runs: before that a stop could not reach a
-    // Java that does not exist yet, and provisioning must not be cut off.
-    status->dwControlsAccepted =
-        state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_PRESHUTDOWN : 0;
+    // A starting service may spend minutes installing Java; a stop then ends
+    // the installation (its transfer cancelled, its files removed) instead of
+    // being refused until it is over.
+    status->dwControlsAccepted = state == SERVICE_RUNNING || state == SERVICE_START_PENDING
+                                     ? SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_PRESHUTDOWN
+                                     : 0;
     status->dwWin32ExitCode = win32_exit_code;
     status->dwServiceSpecificExitCode = service_exit_code;
     status->dwWaitHint = wait_hint_ms;

@@ -16,6 +16,8 @@
 
 static wchar_t java_command_line[JAVA_COMMAND_LINE_CAPACITY];
 
+LONG java_process_running;
+
 // Java is killed with the launcher however the launcher ends: the job's last
 // handle closes with the process. What Java starts itself breaks away.
 static HANDLE create_lifetime_job() {
@@ -46,6 +48,7 @@ static void log_settings_notes() {
 DWORD finish_java_run(JavaRun* run) {
     DWORD exit_code = 1;
     GetExitCodeProcess(run->process, &exit_code);
+    InterlockedExchange(&java_process_running, 0);
     if (run->stdin_writer != nullptr) CloseHandle(run->stdin_writer);
     if (run->pump_thread != nullptr) finish_output_pump(run->pump_thread);
     CloseHandle(run->output_reader);
@@ -80,6 +83,7 @@ static bool spawn_java(HANDLE job, JavaRun* run) {
         log_line(L"Can't tie Java to the launcher's lifetime: %ls",
                  system_error_text(GetLastError()));
     }
+    InterlockedExchange(&java_process_running, 1);
     ResumeThread(process.hThread);
     CloseHandle(process.hThread);
 
@@ -163,6 +167,12 @@ DWORD supervise_java() {
             return 1;
         }
         prepare_java_command(false, java_command_line);
+        // A stop during the preparation (a download cut off, a wait for
+        // another start) ends here, before a Java exists.
+        if (WaitForSingleObject(stop_event, 0) == WAIT_OBJECT_0) {
+            log_line(L"Stop requested before Java started; not starting it");
+            return 0;
+        }
 
         JavaRun run = {};
         if (!spawn_java(job, &run)) return 1;

@@ -97,6 +97,19 @@ class AdoptiumCase(unittest.TestCase):
         shutil.rmtree(cls.files, ignore_errors=True)
 
 
+class AppCase(AdoptiumCase):
+    """A fresh app per test with the test build of the launcher, its policy
+    pointing at the class's Adoptium double, whose failures are cleared."""
+
+    def setUp(self):
+        self.app = macbed.App()
+        self.addCleanup(self.app.cleanup)
+        use_test_key(self.app)
+        self.app.policy(f"api={self.adoptium.api}\n")
+        self.adoptium.double.clear_failures()
+        self.adoptium.double.requests.clear()
+
+
 def records(app, tool):
     try:
         with open(os.path.join(app.doubles, tool + ".record")) as f:

@@ -26,14 +26,7 @@ def wait_for(condition, seconds=30):
     return False
 
 
-class Installation(provbed.AdoptiumCase):
-    def setUp(self):
-        self.app = App()
-        self.addCleanup(self.app.cleanup)
-        provbed.use_test_key(self.app)
-        self.app.policy(f"api={self.adoptium.api}\n")
-        self.adoptium.double.clear_failures()
-        self.adoptium.double.requests.clear()
+class Installation(provbed.AppCase):
 
     def java(self):
         return self.app.path("Java")
@@ -83,14 +76,16 @@ class Installation(provbed.AdoptiumCase):
             base + direct + [self.adoptium.double.file_url(name)],
             memory + direct + [self.adoptium.double.file_url(name + ".sig")],
         ])
+        # The installation lock is held throughout.
         self.assertEqual([c["present"] for c in records(self.app, "curl")],
-                         [[], [], ["Java.download"], ["Java.download"]])
+                         [["Java.lock"], ["Java.lock"], ["Java.download", "Java.lock"],
+                          ["Java.download", "Java.lock"]])
         [tar] = records(self.app, "tar")
         self.assertEqual(tar["args"], ["-xzf", "-", "-C", self.app.path("Java.new"),
                                        "--strip-components=1"])
-        self.assertEqual(tar["present"], ["Java.download", "Java.new"])
+        self.assertEqual(tar["present"], ["Java.download", "Java.lock", "Java.new"])
         self.assertEqual(records(self.app, "java"),
-                         [[self.app.path("Java.new", "bin", "java"), "Java.new"]])
+                         [[self.app.path("Java.new", "bin", "java"), "Java.lock", "Java.new"]])
         # The download notice of an interactive start, gone at the end.
         [notice] = self.app.calls("osascript")
         self.assertTrue(notice[3].startswith('display dialog "MavroTest needs Java 21'), notice)
@@ -139,7 +134,8 @@ class Installation(provbed.AdoptiumCase):
         download = self.app.path("Java.download")
         self.kill_launcher_when(
             lambda: os.path.exists(download) and os.path.getsize(download) >= 50000)
-        self.assertEqual(leftovers(self.app), ["Java.download"])
+        # A killed holder leaves its lock file, which holds nobody up.
+        self.assertEqual(leftovers(self.app), ["Java.download", "Java.lock"])
         self.adoptium.double.clear_failures()
         r = self.app.run(env={"PROBE_EXIT": "7"})
         self.assertEqual(r.returncode, 7, r.stderr)
@@ -149,7 +145,7 @@ class Installation(provbed.AdoptiumCase):
         open(os.path.join(self.app.doubles, "tar.stall"), "w").close()
         self.kill_launcher_when(
             lambda: os.path.exists(os.path.join(self.app.doubles, "tar.stalled")))
-        self.assertEqual(leftovers(self.app), ["Java.download", "Java.new"])
+        self.assertEqual(leftovers(self.app), ["Java.download", "Java.lock", "Java.new"])
         self.assertTrue(os.path.exists(self.app.path("Java.new", "bin", "java")))
         os.unlink(os.path.join(self.app.doubles, "tar.stall"))
         r = self.app.run(env={"PROBE_EXIT": "8"})

@@ -111,9 +111,14 @@ class Failures(unittest.TestCase):
         missing.fail("/files/" + NAME, "status", code=404)
         cut = self.serve()
         cut.fail("/files/" + NAME, "cut", keep=len(self.good) // 2)
-        for double in (missing, cut):
+        # curl's exit code and first line of its standard error name the cause.
+        for double, cause in (
+                (missing, "curl exited with 22: curl: (22) The requested URL returned error: 404"),
+                (cut, f"curl exited with 18: curl: (18) transfer closed with "
+                      f"{len(self.good) - len(self.good) // 2} bytes remaining to read")):
             with self.subTest(mode=double._rules["/files/" + NAME].mode):
-                self.assert_failed(self.install(double), f"{NAME} could not be downloaded.")
+                self.assert_failed(self.install(double),
+                                   f"{NAME} could not be downloaded ({cause}).")
         real = hashlib.sha256(self.good).hexdigest()
         self.assert_failed(self.install(self.serve(checksum="0" * 64)),
                            f"{NAME} has the SHA-256 {real}, Adoptium names {'0' * 64}: not used.")
@@ -153,11 +158,12 @@ class Failures(unittest.TestCase):
         self.assert_failed(app, not_signed + "(/usr/bin/openssl could not be started)" + NOT_USED)
 
     def test_unpacking_and_putting_in_place(self):
-        for data in (self.not_tar, self.java_fails):
+        # tar's failure is named; a java that fails its probe has no more to say.
+        for data, cause in ((self.not_tar, " (tar exited with 2)"), (self.java_fails, "")):
             with self.subTest(size=len(data)):
                 app = self.install(self.serve(data))
                 self.assert_failed(app, f"{NAME} could not be unpacked, or its java does not "
-                                        f"run.")
+                                        f"run{cause}.")
                 self.assertEqual(app.log().splitlines()[1],
                                  f"{NAME} is signed by Adoptium's signing key.")
 
@@ -199,11 +205,27 @@ class Failures(unittest.TestCase):
         self.assertIsNone(app.log())
         self.assertEqual(records(app, "curl"), [])
 
+    def test_a_file_named_java_is_reported_before_any_download(self):
+        double = self.serve()
+        app = macbed.App()
+        self.addCleanup(app.cleanup)
+        app.policy(f"api={double.api_base}\n")
+        with open(app.path("Java"), "w") as f:
+            f.write("not a folder")
+        probe(app, "install", app.folder, "0")
+        self.assertEqual(app.log().splitlines(), [
+            f"{app.path('Java')} is a file where the folder of the own Java belongs. Remove or "
+            f"rename it, then open MavroTest again."])
+        self.assertEqual(records(app, "curl"), [])
+        with open(app.path("Java")) as f:
+            self.assertEqual(f.read(), "not a folder")
+
     def test_quiet_mode_shows_no_notice(self):
         double = self.serve()
         double.fail("/files/" + NAME, "status", code=404)
         app = self.install(double, interactive="1", env={"MAVROTEST_LAUNCHER_QUIET": ""})
-        self.assert_failed(app, f"{NAME} could not be downloaded.")
+        self.assert_failed(app, f"{NAME} could not be downloaded (curl exited with 22: curl: (22) "
+                                f"The requested URL returned error: 404).")
         self.assertEqual(app.calls("osascript"), [])
 
     @unittest.skipUnless(os.path.exists(macbed.TEMURIN25 + "/release"), "no Temurin 25")
@@ -256,7 +278,8 @@ class Failures(unittest.TestCase):
         plain = self.serve()
         double.fail("/files/" + NAME, "redirect", location=plain.file_url(NAME))
         app = self.install(double, env=env)
-        self.assert_failed(app, f"{NAME} could not be downloaded.")
+        self.assert_failed(app, f"{NAME} could not be downloaded (curl exited with 1: curl: (1) "
+                                f"Protocol \"http\" not supported or disabled in libcurl).")
         self.assertEqual(plain.requests_for("/files/" + NAME), [])
 
 

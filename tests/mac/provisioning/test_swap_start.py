@@ -1,6 +1,7 @@
 """The staged Java's swap as the launcher runs it: at server starts only,
 before the installation, and only without a java setting."""
 import os
+import shutil
 import unittest
 
 import provbed
@@ -46,6 +47,117 @@ class SwapAtStart(unittest.TestCase):
                 self.assertEqual(r.returncode, 0, r.stderr)
                 self.assertEqual(provbed.leftovers(self.app), ["Java", "Java.new"])
                 self.assertIsNone(self.app.log())
+
+
+def marked(folder, marker):
+    with open(os.path.join(folder, "mavroftp-java.txt"), "w") as f:
+        f.write(marker)
+    return folder
+
+
+def release_in(folder):
+    try:
+        with open(os.path.join(folder, "mavroftp-java.txt")) as f:
+            for line in f:
+                if line.startswith("release="):
+                    return line[len("release="):].strip()
+    except FileNotFoundError:
+        return None
+    return ""
+
+
+def tree_of(folder):
+    return sorted(os.path.relpath(os.path.join(d, n), folder)
+                  for d, dirs, files in os.walk(folder) for n in dirs + files)
+
+
+class InterruptedAndLinkedStates(unittest.TestCase):
+    """Hand-made states that a kill or another process leaves, each started
+    once as a server: a Java that was there before is there after, and
+    nothing outside the launcher's folders is touched."""
+
+    def setUp(self):
+        self.app = macbed.App()
+        self.addCleanup(self.app.cleanup)
+        self.app.policy(f"api={macbed.REFUSED_API}\n")
+
+    def old_java(self, name="Java"):
+        return marked(provbed.java_home_tree(self.app.path(name)), "release=jdk-21.0.5+11\n")
+
+    def new_java(self, name="Java.new", runs=True):
+        return marked(provbed.java_home_tree(self.app.path(name), None if runs else 1),
+                      "release=jdk-25.0.1+8\nready=1\n")
+
+    def user_folder(self):
+        folder = os.path.join(self.app.folder, "..", "user-" + os.path.basename(self.app.folder))
+        os.makedirs(os.path.join(folder, "documents"))
+        with open(os.path.join(folder, "documents", "letter.txt"), "w") as f:
+            f.write("keep me\n")
+        self.addCleanup(shutil.rmtree, folder, True)
+        return os.path.abspath(folder)
+
+    def start(self):
+        r = self.app.run("-dmz", env={"PROBE_EXIT": "3"})
+        self.assertEqual(r.returncode, 3, r.stderr)
+        self.assertEqual(macbed.probe_lines(r.stdout, "java:"), [self.app.path("Java")])
+        return r
+
+    def test_killed_between_the_swaps_two_moves(self):
+        # The old Java was moved aside, the new one not yet in.
+        for runs in (True, False):
+            with self.subTest(new_java_runs=runs):
+                self.setUp()
+                self.old_java("Java.old")
+                self.new_java(runs=runs)
+                self.start()
+                if runs:
+                    self.assertEqual(release_in(self.app.path("Java")), "jdk-25.0.1+8")
+                    self.assertEqual(release_in(self.app.path("Java.old")), "jdk-21.0.5+11")
+                    with open(self.app.path("Java.swap")) as f:
+                        self.assertEqual(f.read(), "jdk-21.0.5+11 jdk-25.0.1+8 1\n")
+                else:
+                    self.assertEqual(release_in(self.app.path("Java")), "jdk-21.0.5+11")
+                    self.assertEqual(release_in(self.app.path("Java.bad")), "jdk-25.0.1+8")
+                    self.assertEqual(provbed.leftovers(self.app), ["Java", "Java.bad"])
+                    self.assertIn("(Temurin jdk-25.0.1+8 does not run here)", self.app.log())
+
+    def test_killed_between_the_take_backs_two_moves(self):
+        self.old_java("Java.old")
+        self.new_java("Java.bad")
+        with open(self.app.path("Java.swap"), "w") as f:
+            f.write("jdk-21.0.5+11 jdk-25.0.1+8 3\n")
+        self.start()
+        self.assertEqual(release_in(self.app.path("Java")), "jdk-21.0.5+11")
+        self.assertEqual(provbed.leftovers(self.app), ["Java", "Java.bad"])
+        self.assertEqual(self.app.log(), "MavroTest's new Java: the take-back an earlier start "
+                         f"began is finished; {self.app.path('Java')} is used.\n")
+
+    def test_a_staged_link_is_left_alone(self):
+        self.old_java()
+        user = self.user_folder()
+        self.new_java(os.path.join(user, "staged"))
+        before = tree_of(user)
+        os.symlink(os.path.join(user, "staged"), self.app.path("Java.new"))
+        self.start()
+        self.assertEqual(release_in(self.app.path("Java")), "jdk-21.0.5+11")
+        self.assertEqual(tree_of(user), before)
+        self.assertTrue(os.path.islink(self.app.path("Java.new")))
+        self.assertEqual(self.app.log(), f"{self.app.path('Java.new')} is a link, not a folder: "
+                         "it is not put in place, and what it links to is left alone.\n")
+
+    def test_a_take_back_removes_a_linked_java_bad_as_a_link(self):
+        self.old_java("Java.old")
+        self.new_java("Java")
+        user = self.user_folder()
+        before = tree_of(user)
+        os.symlink(user, self.app.path("Java.bad"))
+        with open(self.app.path("Java.swap"), "w") as f:
+            f.write("jdk-21.0.5+11 jdk-25.0.1+8 2\n")
+        self.start()
+        self.assertEqual(tree_of(user), before)
+        self.assertEqual(release_in(self.app.path("Java")), "jdk-21.0.5+11")
+        self.assertFalse(os.path.islink(self.app.path("Java.bad")))
+        self.assertEqual(release_in(self.app.path("Java.bad")), "jdk-25.0.1+8")
 
 
 if __name__ == "__main__":

@@ -55,3 +55,21 @@ TEST(FileWrites, FreshFilesFollowNothingThatWasThere) {
     ASSERT_TRUE(read_whole_file(tree.path("g"), bytes));
     EXPECT_EQ(bytes, "new bytes");
 }
+
+// Links inside the tree and at its root go as links; what they lead to stays.
+TEST(FileWrites, RemovingATreeFollowsNoLink) {
+    TempTree tree;
+    std::string outside = tree.file("outside/precious", "keep me\n");
+    tree.file("Java/bin/java", "x");
+    tree.file("Java/lib/deep/er/file", "y");
+    tree.link("Java/lib/to_outside", tree.path("outside"));
+    tree.link("Java/lib/to_file", outside);
+    tree.link("Java.bad", tree.path("outside"));
+    remove_tree(tree.path("Java"));
+    remove_tree(tree.path("Java.bad"));
+    EXPECT_FALSE(path_exists(tree.path("Java")));
+    EXPECT_FALSE(path_exists(tree.path("Java.bad")));
+    std::string bytes;
+    EXPECT_TRUE(read_whole_file(outside, bytes));
+    EXPECT_EQ(bytes, "keep me\n");
+}

@@ -8,6 +8,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -148,6 +149,13 @@ class InstallCase(BackgroundConsoles, LauncherCase):
         background = Background(self.exe, ["console"], self.folder)
         return background.finish(timeout=timeout)
 
+
+    def wait_until(self, condition, what, timeout=60):
+        """Polls `condition` until it holds; fails with the log after `timeout` s."""
+        deadline = time.monotonic() + timeout
+        while not condition():
+            self.assertLess(time.monotonic(), deadline, "no %s:\n%s" % (what, self.log()))
+            time.sleep(0.005)
 
     def java_runs(self, home):
         try:

@@ -196,11 +196,13 @@ class Failures(InstallCase):
     # -- unpacking, probe, marker ------------------------------------------
 
     def test_java_folder_cannot_be_made(self):
+        # A link that leads nowhere is neither file nor folder to the launcher,
+        # and no folder can be made in its place. (A file there is reported
+        # before the download: test_own_java_causes.)
         self.serve()
-        with open(self.java, "w") as f:
-            f.write("a file where the folder goes")
-        self.check(re.escape("Can't make the folder %s: " % self.win("Java")) + ".+",
-                   leaves=["Java"])
+        os.symlink("nowhere", self.java)
+        self.check(re.escape("Can't make the folder %s: " % self.win("Java")) + ".+")
+        self.assertEqual("nowhere", os.readlink(self.java))
 
     def test_not_enough_disk_space_for_the_unpacking(self):
         # Entries that claim nearly 4 GiB each, more in all than the drive has.

@@ -26,12 +26,6 @@ def read_text(path):
 
 class Interrupted(InstallCase):
 
-    def wait_until(self, condition, what, timeout=60):
-        deadline = time.monotonic() + timeout
-        while not condition():
-            self.assertLess(time.monotonic(), deadline, "no %s:\n%s" % (what, self.log()))
-            time.sleep(0.005)
-
     def start_and_kill_when(self, condition, what):
         console = self.background_console()
         self.wait_until(condition, what)
@@ -120,7 +114,16 @@ class Interrupted(InstallCase):
         self.assertEqual(b"held", holder.stdout.readline().strip())
 
         started = time.monotonic()
-        result = self.console()
+        console = self.background_console()
+        # A kill at any moment of the removal rounds must find the folder
+        # still marked as unfinished.
+        marker = os.path.join(self.java, DOWNLOADING)
+        unmarked = 0
+        while console.process.poll() is None:
+            unmarked += not os.path.exists(marker)
+            time.sleep(0.05)
+        result = console.finish()
+        self.assertEqual(0, unmarked, "polls that found the marker gone")
         lines = self.launcher_lines()
         self.assertIn("The unfinished Java in %s could not be removed (a program still uses it). "
                       "Delete that folder and start MavroMFT again." % self.win("Java"), lines)

@@ -33,7 +33,8 @@ class Heartbeat(unittest.TestCase):
         # The first report after registration hints 10 s, every heartbeat 60 s.
         for status in pending:
             self.assertEqual(10000 if status["checkpoint"] == 1 else 60000, status["waithint"])
-        self.assertTrue(all(s["controls"] == 0 for s in pending), pending)
+        # A start that installs Java can be stopped: stop and pre-shutdown from the first report.
+        self.assertTrue(all(s["controls"] == 0x101 for s in pending), pending)
         self.assertEqual((0, 0x101), (running[0]["checkpoint"], running[0]["controls"]))
 
         self.assertEqual("ok", scm_tool("control", SERVICE, "1").output.strip())

@@ -66,6 +66,30 @@ TEST_F(DeleteTreeTest, NeverFollowsAFolderLink) {
     EXPECT_EQ(fixture::read_bytes(target + L"\\precious.txt"), "keep me");
 }
 
+// The folder to remove is itself a folder link: only the link may go.
+// Windows removes it; Wine cannot (error 145), and then says so in the log.
+// (Wine shows a link to a file as the file itself, so that case cannot be
+// made here.)
+TEST_F(DeleteTreeTest, ARootThatIsALinkIsNeverFollowed) {
+    std::wstring target = at(L"outside");
+    write_bytes(target + L"\\precious.txt", "keep me");
+    write_bytes(target + L"\\sub\\deeper.txt", "and me");
+    std::wstring link = at(L"Java.bad");
+    fixture::make_folder_link(target, link);
+    ASSERT_TRUE(GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+    size_t before = fixture::log_size();
+    bool removed = delete_tree(link.c_str());
+    EXPECT_EQ(fixture::read_bytes(target + L"\\precious.txt"), "keep me");
+    EXPECT_EQ(fixture::read_bytes(target + L"\\sub\\deeper.txt"), "and me");
+    EXPECT_EQ(removed, !exists(link));
+    if (!removed) {
+        EXPECT_NE(fixture::log_since(before).find(
+                      fixture::narrow(link) + " is a link and could not be removed as a link ("),
+                  std::string::npos)
+            << fixture::log_since(before);
+    }
+}
+
 TEST_F(DeleteTreeTest, AFileHeldOpenKeepsTheFolderAndEverythingElseGoes) {
     std::wstring tree = at(L"Java.old");
     write_bytes(tree + L"\\bin\\java.exe", "x");

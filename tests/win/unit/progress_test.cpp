@@ -39,6 +39,18 @@ TEST(DownloadProgressDue, FirstPassThenEveryHundredFiftyMilliseconds) {
     EXPECT_TRUE(download_progress_due(&progress, 1151));
 }
 
+// The application profile's test runs beside this one in the same Wine
+// session, so only a window of this process counts.
+bool own_progress_window_exists() {
+    for (HWND w = FindWindowExW(nullptr, nullptr, L"MavroJavaDownload", nullptr); w;
+         w = FindWindowExW(nullptr, w, L"MavroJavaDownload", nullptr)) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        if (pid == GetCurrentProcessId()) return true;
+    }
+    return false;
+}
+
 TEST(ServerProfileProgress, ShowsAndPumpsNothing) {
     show_asking_progress();
     show_progress(40, L"text %d", 1);
@@ -49,7 +61,7 @@ TEST(ServerProfileProgress, ShowsAndPumpsNothing) {
     EXPECT_STREQ(progress_state.text, L"");
     EXPECT_EQ(progress_state.percent, -1);
     EXPECT_FALSE(progress.updated);
-    EXPECT_EQ(FindWindowW(L"MavroJavaDownload", nullptr), nullptr);
+    EXPECT_FALSE(own_progress_window_exists());
     close_progress();
 }
 

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
-TEST(ServiceStatusReport, ControlsOnlyWhileRunningAndCheckpointsOnlyWhilePending) {
+TEST(ServiceStatusReport, StopWhileStartingOrRunningAndCheckpointsOnlyWhilePending) {
     uint32_t counter = 1;
     SERVICE_STATUS status = {};
     fill_service_status(&status, SERVICE_START_PENDING, 0, 0, 10000, &counter);
     EXPECT_EQ(status.dwServiceType, static_cast<DWORD>(SERVICE_WIN32_OWN_PROCESS));
-    EXPECT_EQ(status.dwControlsAccepted, 0u);
+    // A start that installs Java can be stopped.
+    EXPECT_EQ(status.dwControlsAccepted,
+              static_cast<DWORD>(SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_PRESHUTDOWN));
     EXPECT_EQ(status.dwCheckPoint, 1u);
     EXPECT_EQ(status.dwWaitHint, 10000u);
 

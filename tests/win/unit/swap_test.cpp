@@ -289,8 +289,12 @@ TEST_F(SwapTest, TakeBackWhileJavaIsInUseKeepsTheNewJavaAndEndsTheCount) {
     EXPECT_EQ(release_in(L"Java"), "jdk-25+36");
     EXPECT_EQ(release_in(L"Java.old"), "jdk-21+35");
     EXPECT_FALSE(exists(at(L"Java.swap")));
-    EXPECT_TRUE(logged("MavroMFT's new Java was taken back out (it was started twice and the "
-                       "server never came up); the Java before it is used"));
+    EXPECT_NE(log().find("[launcher] MavroMFT's new Java could not be taken back out (it was "
+                         "started twice and the server never came up): " +
+                         fixture::narrow(at(L"Java")) + " could not be moved ("),
+              std::string::npos)
+        << log();
+    EXPECT_NE(log().find("); it stays in use\r\n"), std::string::npos);
 }
 
 } // namespace

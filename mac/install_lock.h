@@ -1,0 +1,16 @@
+// One installer at a time per app folder: the lock that a start holds while
+// it looks at and changes Java, Java.new, Java.old, Java.bad and
+// Java.download. It is an flock on Java.lock, which the kernel drops when its
+// holder ends, however it ends.
+#pragma once
+
+#include <string>
+
+// Takes the lock of the app folder, waiting (and logging that once) while
+// another start holds it. The descriptor is close-on-exec, so no tool and no
+// program started from the launcher holds it. -1 when the lock cannot be had
+// (logged); the caller then leaves the Java folders alone.
+int take_install_lock(const std::string& app_folder);
+
+// Removes Java.lock and lets go of it; before the JVM starts.
+void release_install_lock(const std::string& app_folder, int lock_fd);

@@ -1,0 +1,95 @@
+"""Two launches from one app folder without a Java: the second waits for the
+first's installation lock, then starts on the Java the first installed, or
+installs one itself when the first failed. The Adoptium double holds the
+first transfer, so the overlap is forced rather than hoped for."""
+import os
+import subprocess
+import time
+import unittest
+
+import provbed
+from provbed import RELEASE, leftovers, records
+
+macbed = provbed.macbed
+
+
+class TwoLaunches(provbed.AppCase):
+
+    def launch(self, exit_code):
+        env = {k: v for k, v in os.environ.items() if k != "JAVA_HOME"}
+        env.update(MAC_DOUBLES=self.app.doubles, MAVROTEST_LAUNCHER_QUIET="1",
+                   PROBE_EXIT=str(exit_code))
+        process = subprocess.Popen([self.app.launcher], env=env, cwd="/",
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.addCleanup(lambda: process.poll() is None and process.kill())
+        return process
+
+    def wait_for(self, condition, what):
+        deadline = time.monotonic() + 60
+        while not condition():
+            self.assertLess(time.monotonic(), deadline, f"no {what}:\n{self.app.log()}")
+            time.sleep(0.02)
+
+    def overlap(self, **hold):
+        archive = "/files/" + self.adoptium.name
+        self.adoptium.double.fail(archive, "hold", keep=100000, **hold)
+        first = self.launch(3)
+        download = self.app.path("Java.download")
+        self.wait_for(lambda: os.path.exists(download) and os.path.getsize(download) > 0,
+                      "held download")
+        second = self.launch(4)
+        waits = (f"Another start is installing or putting in place Java in "
+                 f"{self.app.path('Java')}; this start waits for it.")
+        self.wait_for(lambda: waits in (self.app.log() or ""), "second start waiting")
+        held = self.adoptium.double._rules[archive]
+        self.adoptium.double.clear_failures()
+        return first, second, held
+
+    def finish(self, process):
+        out, err = process.communicate(timeout=120)
+        return process.returncode, macbed.probe_lines(out, "java:"), err
+
+    def test_second_launch_starts_on_the_java_the_first_installed(self):
+        first, second, held = self.overlap()
+        held.released.set()
+        self.assertEqual(self.finish(first)[:2], (3, [self.app.path("Java")]))
+        code, homes, err = self.finish(second)
+        self.assertEqual((code, homes), (4, [self.app.path("Java")]), err)
+        log = self.app.log().splitlines()
+        self.assertEqual(1, log.count(f"MavroTest's own Java: Temurin {RELEASE} is in "
+                                      f"{self.app.path('Java')}."), log)
+        self.assertIn("The other start is done with Java; this one goes on.", log)
+        self.assertEqual(1, len(self.adoptium.double.requests_for("/files/" +
+                                                                  self.adoptium.name)))
+        self.assertEqual(1, len(records(self.app, "tar")))
+        self.assertEqual(leftovers(self.app), ["Java"])
+
+    def test_second_launch_installs_when_the_first_fails(self):
+        first, second, _ = self.overlap(seconds=3)
+        code, homes, err = self.finish(first)
+        self.assertNotEqual(homes, [self.app.path("Java")], err)
+        code, homes, err = self.finish(second)
+        self.assertEqual((code, homes), (4, [self.app.path("Java")]), err)
+        self.assertTrue([line for line in self.app.log().splitlines() if line.startswith(
+            f"{self.adoptium.name} could not be downloaded (curl exited with 18: ")],
+            self.app.log())
+        self.assertEqual(2, len(self.adoptium.double.requests_for("/files/" +
+                                                                  self.adoptium.name)))
+        self.assertEqual(leftovers(self.app), ["Java"])
+
+    def test_a_lock_file_that_is_a_link_is_refused(self):
+        user_file = os.path.join(self.app.root, "user.txt")
+        with open(user_file, "w") as f:
+            f.write("the user's")
+        os.symlink(user_file, self.app.path("Java.lock"))
+        code, homes, err = self.finish(self.launch(5))
+        self.assertTrue(self.app.log().startswith(f"Can't lock {self.app.path('Java.lock')}: "),
+                        self.app.log())
+        self.assertEqual([], self.adoptium.double.requests, "nothing installed without the lock")
+        with open(user_file) as f:
+            self.assertEqual("the user's", f.read())
+        self.assertTrue(os.path.islink(self.app.path("Java.lock")))
+
+
+if __name__ == "__main__":
+    unittest.main()
