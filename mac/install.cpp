@@ -65,6 +65,12 @@ bool system_java_will_do() {
            java_version_will_do(home);
 }
 
+// A folder, or a link to one: what a start can use as its Java.
+bool is_folder(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 // A real folder: a link to one does not count.
 bool is_real_folder(const std::string& path) {
     struct stat st;
