@@ -77,12 +77,6 @@ bool is_real_folder(const std::string& path) {
     return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// A folder or a link to one.
-bool is_folder(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 uint64_t seconds_now() {
     time_t now = time(nullptr);
     return now < 0 ? 0 : static_cast<uint64_t>(now);
