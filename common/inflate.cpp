@@ -22,7 +22,7 @@ constexpr unsigned kDistSymbols = 30;    // also the most a dynamic block may de
 constexpr unsigned kCodelenSymbols = 19;
 constexpr unsigned kMaxDynamicLitlen = 286;
 
-constexpr unsigned kLitlenTableBits = 10;
+constexpr unsigned kLitlenTableBits = 11;
 constexpr unsigned kDistTableBits = 8;
 constexpr unsigned kCodelenTableBits = 7; // code-length codes are at most 7 bits long
 
@@ -38,30 +38,40 @@ constexpr unsigned table_capacity(unsigned symbols, unsigned bits) {
 constexpr unsigned kLitlenTableSize = table_capacity(kLitlenSymbols, kLitlenTableBits);
 constexpr unsigned kDistTableSize = table_capacity(kDistSymbols, kDistTableBits);
 constexpr unsigned kCodelenTableSize = 1u << kCodelenTableBits;
-static_assert(kLitlenTableSize < 65536 && kDistTableSize < 65536,
-              "subtable offsets live in the 16-bit value field");
+static_assert(kLitlenTableSize < 32768 && kDistTableSize < 32768,
+              "subtable offsets live in the 15-bit value field");
 static_assert(kLitlenTableSize >=
                       (1u << kLitlenTableBits) + (1u << (kMaxCodeBits - kLitlenTableBits)) &&
                   kDistTableSize >=
                       (1u << kDistTableBits) + (1u << (kMaxCodeBits - kDistTableBits)),
               "a one-symbol code of 15 bits fits");
 
-// Two literals of one round, the longest match and the 15 bytes a word-wise
-// copy may write past it.
-constexpr size_t kFastOutMargin = 2 + 258 + 16;
-// Two refills of eight bytes each.
-constexpr size_t kFastInMargin = 16;
+// A match copy writes whole words: the first 40 bytes at once, then up to
+// 7 bytes past the match's end.
+constexpr size_t kMaxMatch = 258;
+constexpr size_t kCopyMaxWrite = kMaxMatch + 7;
+static_assert(kCopyMaxWrite >= 40, "the unconditional words of a copy fit");
+// Two literals of one round and the longest match copy.
+constexpr size_t kFastOutMargin = 2 + kCopyMaxWrite;
+// A refill reads eight bytes from at most eight past the bits consumed, and
+// a round consumes at most 66 bits (two literals, a length through a
+// subtable, a distance): the refill on entry and those of the first round
+// stay within 24 bytes, later rounds within 17.
+constexpr size_t kFastInMargin = 24;
 
-// Table entry: bits 0-4 the bits a fast decoder takes at once (this level's
-// code bits plus the extra bits), 5-7 and 12-14 the kind, 8-11 this level's
-// code bits, 16-31 the value. A subtable link takes the table's bits and
-// keeps the subtable's index bits in 8-11.
-constexpr uint32_t kLiteral = 0x20;     // value: the byte (or code-length symbol)
-constexpr uint32_t kLength = 0x40;      // value: base length or base distance
-constexpr uint32_t kSubtable = 0x80;    // value: where the subtable starts
-constexpr uint32_t kEndBlock = 0x1000;  //
-constexpr uint32_t kNoCode = 0x2000;    // no code starts with these bits
-constexpr uint32_t kBadSymbol = 0x4000; // literal/length 286-287
+// Table entry: bits 0-7 the bits a fast decoder takes at once (this level's
+// code bits plus the extra bits), so that the entry itself is the shift;
+// 8-11 this level's code bits; 12-15 the exceptional kinds; 16-30 the value;
+// bit 31 a literal. An entry with none of the kinds is a length or a
+// distance. A subtable link takes the table's bits and keeps the subtable's
+// index bits in 8-11.
+constexpr uint32_t kLiteral = 0x80000000; // value: the byte (or code-length symbol)
+constexpr uint32_t kEndBlock = 0x1000;    //
+constexpr uint32_t kNoCode = 0x2000;      // no code starts with these bits
+constexpr uint32_t kBadSymbol = 0x4000;   // literal/length 286-287
+constexpr uint32_t kSubtable = 0x8000;    // value: where the subtable starts
+constexpr uint32_t kExceptional = kEndBlock | kNoCode | kBadSymbol | kSubtable;
+constexpr uint32_t kLengthOrDistance = 0; // value: base length or base distance
 
 constexpr uint32_t entry(uint32_t kind, uint32_t value, unsigned extra, unsigned nbits) {
     return value << 16 | kind | nbits << 8 | (nbits + extra);
@@ -70,13 +80,13 @@ inline unsigned entry_bits(uint32_t e) {
     return (e >> 8) & 0xF;
 }
 inline unsigned entry_total_bits(uint32_t e) {
-    return e & 0x1F;
+    return e & 0xFF;
 }
 inline unsigned entry_extra(uint32_t e) {
     return entry_total_bits(e) - entry_bits(e);
 }
 inline uint32_t entry_value(uint32_t e) {
-    return e >> 16;
+    return (e >> 16) & 0x7FFF;
 }
 
 const uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
@@ -95,7 +105,8 @@ uint32_t litlen_entry(unsigned symbol, unsigned nbits) {
     if (symbol < 256) return entry(kLiteral, symbol, 0, nbits);
     if (symbol == 256) return entry(kEndBlock, 0, 0, nbits);
     if (symbol < 286)
-        return entry(kLength, kLengthBase[symbol - 257], kLengthExtra[symbol - 257], nbits);
+        return entry(kLengthOrDistance, kLengthBase[symbol - 257], kLengthExtra[symbol - 257],
+                     nbits);
     return entry(kBadSymbol, 0, 0, nbits);
 }
 
@@ -104,7 +115,7 @@ uint32_t litlen_entry(unsigned symbol, unsigned nbits) {
 // symbols 30 and 31 never get a code: their bits reach a kNoCode slot.
 static_assert(sizeof kDistBase / sizeof kDistBase[0] == kDistSymbols, "a base per symbol");
 uint32_t dist_entry(unsigned symbol, unsigned nbits) {
-    return entry(kLength, kDistBase[symbol], kDistExtra[symbol], nbits);
+    return entry(kLengthOrDistance, kDistBase[symbol], kDistExtra[symbol], nbits);
 }
 
 uint32_t codelen_entry(unsigned symbol, unsigned nbits) {
@@ -280,6 +291,17 @@ inline long real_bits(const Inflater& s) {
 }
 
 inline void refill_careful(Inflater& s) {
+    if (s.bitcnt < 56 && s.in_nbytes - s.in_pos >= 8) {
+        uint64_t word;
+        std::memcpy(&word, s.in + s.in_pos, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        word = __builtin_bswap64(word);
+#endif
+        s.bitbuf |= word << s.bitcnt;
+        s.in_pos += (63 - s.bitcnt) >> 3;
+        s.bitcnt |= 56;
+        return;
+    }
     while (s.bitcnt < 56) {
         uint64_t byte = 0;
         if (s.in_pos < s.in_nbytes)
@@ -432,32 +454,44 @@ inline uint64_t load64_le(const uint8_t* p) {
 
 constexpr int kLeftFastLoop = 1;
 
-// Copies a match of `length` bytes from `distance` back. Writes up to 15
-// bytes past the match's end, which kFastOutMargin leaves room for.
+// Copies a match of `length` bytes from `distance` back, writing at most
+// kCopyMaxWrite bytes. Short matches are the common ones, so the first
+// words go without a test of the length.
 inline void copy_match(uint8_t* dst, size_t distance, size_t length) {
     const uint8_t* src = dst - distance;
-    uint8_t* end = dst + length;
+    uint8_t* const end = dst + length;
     if (distance >= 8) {
         // A word never overlaps the one it is copied from; later words
         // read bytes that earlier ones wrote, as the format demands.
         store64(dst, load64(src));
         store64(dst + 8, load64(src + 8));
-        dst += 16;
-        src += 16;
+        store64(dst + 16, load64(src + 16));
+        store64(dst + 24, load64(src + 24));
+        store64(dst + 32, load64(src + 32));
+        dst += 40;
+        src += 40;
         while (dst < end) {
             store64(dst, load64(src));
             dst += 8;
             src += 8;
         }
     } else if (distance == 1) {
-        uint64_t v = *src * uint64_t(0x0101010101010101);
-        do {
+        const uint64_t v = *src * uint64_t(0x0101010101010101);
+        store64(dst, v);
+        store64(dst + 8, v);
+        store64(dst + 16, v);
+        store64(dst + 24, v);
+        dst += 32;
+        while (dst < end) {
             store64(dst, v);
             dst += 8;
-        } while (dst < end);
+        }
     } else {
         // Each word repeats the pattern correctly for its first `distance`
         // bytes; the next word starts there.
+        store64(dst, load64(src));
+        dst += distance;
+        src += distance;
         do {
             store64(dst, load64(src));
             dst += distance;
@@ -467,120 +501,131 @@ inline void copy_match(uint8_t* dst, size_t distance, size_t length) {
 }
 
 // Decodes while no bound can be hit: at least kFastInMargin bytes of input
-// (two refills) and kFastOutMargin bytes of room. The state lives in locals
-// because every byte written through `out` could otherwise alias it.
-// Returns kLeftFastLoop, or the block's result.
+// and kFastOutMargin bytes of room at the start of every round. The state
+// lives in locals because every byte written through `out` could otherwise
+// alias it. Returns kLeftFastLoop, or the block's result.
 int fast_loop(Inflater& s, const uint32_t* litlen, const uint32_t* dist) {
-    const uint8_t* in = s.in;
-    const size_t in_nbytes = s.in_nbytes;
-    uint8_t* out = s.out;
-    const size_t out_cap = s.out_cap;
-    size_t in_pos = s.in_pos, out_pos = s.out_pos;
+    if (s.in_nbytes - s.in_pos < kFastInMargin || s.out_cap - s.out_pos < kFastOutMargin)
+        return kLeftFastLoop;
+    const uint8_t* in = s.in + s.in_pos;
+    const uint8_t* const in_last = s.in + s.in_nbytes - kFastInMargin;
+    uint8_t* const out_start = s.out;
+    uint8_t* out = s.out + s.out_pos;
+    uint8_t* const out_last = s.out + s.out_cap - kFastOutMargin;
     uint64_t bitbuf = s.bitbuf;
-    unsigned bitcnt = s.bitcnt;
+    // Only the low byte counts: whole entries are subtracted, and their low
+    // byte is the bits they take.
+    uint32_t bitcnt = s.bitcnt;
     int result = kLeftFastLoop;
 
-// Bits above bitcnt are the next input bits already, so OR-ing the same
-// bytes in again is harmless; afterwards at least 56 bits are there.
+// Bits above the count are the next input bits already, so OR-ing the same
+// bytes in again is harmless; afterwards at least 56 bits are there and the
+// low bits are unchanged, so an entry looked up before stays right.
 #define REFILL()                                                                                   \
     do {                                                                                           \
-        bitbuf |= load64_le(in + in_pos) << bitcnt;                                                \
-        in_pos += (63 - bitcnt) >> 3;                                                              \
+        bitbuf |= load64_le(in) << uint8_t(bitcnt);                                                \
+        in += 7 - ((bitcnt >> 3) & 7);                                                             \
         bitcnt |= 56;                                                                              \
     } while (0)
-#define CONSUME(n)                                                                                 \
+#define CONSUME(e)                                                                                 \
     do {                                                                                           \
-        bitbuf >>= (n);                                                                            \
-        bitcnt -= (n);                                                                             \
+        bitbuf >>= uint8_t(e);                                                                     \
+        bitcnt -= (e);                                                                             \
     } while (0)
+// The value plus the entry's extra bits, which `before` (the buffer before
+// the entry was consumed) holds above its code bits.
+#define WITH_EXTRA(e, before)                                                                      \
+    (size_t((e) >> 16) + size_t(((before)&mask64(uint8_t(e))) >> entry_bits(e)))
 
     // Every round starts with at least 56 bits and the entry of the next
-    // symbol looked up; all 64 bits of the buffer are input then, so an
-    // entry can be looked up before the refill that follows its use.
+    // symbol looked up. Three literals of 11 bits and the next lookup fit;
+    // a length is reached with at least 40 bits (a primary entry of 16, or a
+    // refill after literals or a subtable), enough for a distance of 28 bits
+    // and the next lookup.
     const uint64_t litlen_mask = mask64(kLitlenTableBits);
-    uint32_t e = 0;
-    if (in_nbytes - in_pos >= kFastInMargin) {
-        REFILL();
-        e = litlen[bitbuf & litlen_mask];
-    }
-    while (in_nbytes - in_pos >= kFastInMargin && out_cap - out_pos >= kFastOutMargin) {
+    REFILL();
+    uint32_t e = litlen[bitbuf & litlen_mask];
+    do {
+        uint64_t saved = bitbuf;
+        CONSUME(e);
         if (e & kLiteral) {
-            // Up to three literals of at most 11 bits each per refill.
-            CONSUME(entry_total_bits(e));
-            uint8_t lit = uint8_t(entry_value(e));
+            // Up to three literals per refill.
+            uint8_t lit = uint8_t(e >> 16);
             e = litlen[bitbuf & litlen_mask];
-            out[out_pos++] = lit;
+            saved = bitbuf;
+            CONSUME(e);
+            *out++ = lit;
             if (e & kLiteral) {
-                CONSUME(entry_total_bits(e));
-                lit = uint8_t(entry_value(e));
+                lit = uint8_t(e >> 16);
                 e = litlen[bitbuf & litlen_mask];
-                out[out_pos++] = lit;
+                saved = bitbuf;
+                CONSUME(e);
+                *out++ = lit;
                 if (e & kLiteral) {
-                    CONSUME(entry_total_bits(e));
-                    lit = uint8_t(entry_value(e));
+                    lit = uint8_t(e >> 16);
                     e = litlen[bitbuf & litlen_mask];
                     REFILL();
-                    out[out_pos++] = lit;
+                    *out++ = lit;
                     continue;
                 }
             }
-            REFILL(); // the low bits stay as they are: e is still right
+            REFILL();
         }
-        if (e & kSubtable) {
-            CONSUME(kLitlenTableBits);
-            e = litlen[entry_value(e) + (bitbuf & mask64(entry_bits(e)))];
-            if (e & kLiteral) {
-                CONSUME(entry_total_bits(e));
-                uint8_t lit = uint8_t(entry_value(e));
-                e = litlen[bitbuf & litlen_mask];
+        if (e & kExceptional) {
+            if (e & kSubtable) {
+                e = litlen[entry_value(e) + (bitbuf & mask64(entry_bits(e)))];
+                saved = bitbuf;
+                CONSUME(e);
+                if (e & kLiteral) {
+                    const uint8_t lit = uint8_t(e >> 16);
+                    e = litlen[bitbuf & litlen_mask];
+                    REFILL();
+                    *out++ = lit;
+                    continue;
+                }
                 REFILL();
-                out[out_pos++] = lit;
-                continue;
+            }
+            if (e & kExceptional) {
+                if (e & kEndBlock)
+                    result = INFLATE_OK;
+                else
+                    result = (e & kNoCode) ? INFLATE_NO_MATCHING_CODE : INFLATE_BAD_LITLEN_SYMBOL;
+                break;
             }
         }
-        if (!(e & kLength)) {
-            if (e & kEndBlock) {
-                CONSUME(entry_bits(e));
-                result = INFLATE_OK;
-            } else {
-                result = (e & kNoCode) ? INFLATE_NO_MATCHING_CODE : INFLATE_BAD_LITLEN_SYMBOL;
-            }
-            break;
-        }
-        // A length and its distance take at most 48 bits, so they need no
-        // refill; the code and its extra bits go in one step.
-        uint64_t saved = bitbuf;
-        CONSUME(entry_total_bits(e));
-        size_t length =
-            entry_value(e) + size_t((saved & mask64(entry_total_bits(e))) >> entry_bits(e));
+        const size_t length = WITH_EXTRA(e, saved);
         uint32_t d = dist[bitbuf & mask64(kDistTableBits)];
-        if (d & kSubtable) {
-            CONSUME(kDistTableBits);
+        if (d & kExceptional) {
+            if (!(d & kSubtable)) {
+                result = INFLATE_NO_MATCHING_CODE;
+                break;
+            }
+            CONSUME(d);
             d = dist[entry_value(d) + (bitbuf & mask64(entry_bits(d)))];
-        }
-        if (!(d & kLength)) { // every other distance entry is kNoCode
-            result = INFLATE_NO_MATCHING_CODE;
-            break;
+            if (d & kExceptional) { // only kNoCode
+                result = INFLATE_NO_MATCHING_CODE;
+                break;
+            }
         }
         saved = bitbuf;
-        CONSUME(entry_total_bits(d));
-        size_t distance =
-            entry_value(d) + size_t((saved & mask64(entry_total_bits(d))) >> entry_bits(d));
-        if (distance > out_pos) {
+        CONSUME(d);
+        const size_t distance = WITH_EXTRA(d, saved);
+        if (distance > size_t(out - out_start)) {
             result = INFLATE_DISTANCE_TOO_FAR;
             break;
         }
         e = litlen[bitbuf & litlen_mask];
         REFILL();
-        copy_match(out + out_pos, distance, length);
-        out_pos += length;
-    }
+        copy_match(out, distance, length);
+        out += length;
+    } while (in <= in_last && out <= out_last);
 #undef REFILL
 #undef CONSUME
-    s.in_pos = in_pos;
-    s.out_pos = out_pos;
-    s.bitbuf = bitbuf & mask64(bitcnt);
-    s.bitcnt = bitcnt;
+#undef WITH_EXTRA
+    s.in_pos = size_t(in - s.in);
+    s.out_pos = size_t(out - out_start);
+    s.bitcnt = uint8_t(bitcnt);
+    s.bitbuf = bitbuf & mask64(s.bitcnt);
     return result;
 }
 

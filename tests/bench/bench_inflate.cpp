@@ -7,6 +7,7 @@
 // temporary folder when the benchmark starts, unless BENCH_ARCHIVE names one
 // ("jre"); the headers of /usr/include as one stream of zlib's default level
 // ("text"); the archive's entries that were compressed already ("compressed").
+#include "common/crc32.h"
 #include "common/inflate.h"
 #include "common/zip_format.h"
 #include "common/zip_reader.h"
@@ -207,6 +208,25 @@ void bm_inflate(benchmark::State& state, const Corpus* c, Impl impl) {
     inflateEnd(&z);
 }
 
+// CRC-32 as the unpack checks every entry, over the decoded bytes of the
+// corpus's largest stream (its speed does not depend on the bytes). One
+// buffer, freed at the end, keeps the later peak-memory figures as they were.
+void bm_crc32(benchmark::State& state, const Corpus* c) {
+    const Stream* largest = &c->streams[0];
+    for (const Stream& s : c->streams)
+        if (s.size > largest->size) largest = &s;
+    std::vector<uint8_t> decoded(largest->size);
+    size_t produced = 0;
+    if (inflate_raw(largest->data, largest->packed, decoded.data(), decoded.size(), &produced) !=
+        0) {
+        state.SkipWithError("a stream did not decode");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(crc32_of(decoded.data(), decoded.size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(decoded.size()));
+}
+
 // ---- whole-archive unpack ---------------------------------------------------
 
 bool make_parents(std::string& path, size_t from) {
@@ -363,6 +383,9 @@ int main(int argc, char** argv) {
                                          bm_inflate, &c, impl)
                 ->Unit(benchmark::kMillisecond)
                 ->MinTime(2.0);
+    benchmark::RegisterBenchmark("crc32/jre", bm_crc32, &g_corpora[0])
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1.0);
     benchmark::RegisterBenchmark("unpack/inflate_raw", bm_unpack_ours)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3)
@@ -388,6 +411,18 @@ int main(int argc, char** argv) {
     std::printf("  unpack     inflate_raw %7.1f  unzip -q %7.1f   speed ratio %.2f "
                 "(above 1: faster than unzip)\n",
                 mb(u_ours), mb(u_unzip), u_unzip > 0 ? u_ours / u_unzip : 0);
+    // Where the unpack's time goes: inflating and checking every entry, and
+    // the rest (reading the directory, allocation, the writes).
+    double jre_bytes = double(g_corpora[0].total_out),
+           inflating = collector.rate["inflate/jre/inflate_raw"],
+           checking = collector.rate["crc32/jre"];
+    if (u_ours > 0 && inflating > 0 && checking > 0) {
+        double total = jre_bytes / u_ours, inflate_s = jre_bytes / inflating,
+               crc_s = jre_bytes / checking;
+        std::printf("  unpack split: %.0f ms = inflate %.0f ms + CRC-32 %.0f ms + the rest "
+                    "(directory, allocation, writes) %.0f ms\n",
+                    total * 1e3, inflate_s * 1e3, crc_s * 1e3, (total - inflate_s - crc_s) * 1e3);
+    }
 
     // Same bytes as unzip, then the peak memory of a fresh unpacking process.
     std::string ours = g_temp + "/ours", theirs = g_temp + "/unzip";

@@ -29,6 +29,9 @@ PROGRAMS = {
 SYSTEM_DLLS = {"kernel32.dll", "advapi32.dll", "shell32.dll", "ole32.dll", "user32.dll",
                "gdi32.dll", "winhttp.dll", "bcrypt.dll", "msvcrt.dll", "crypt32.dll"}
 
+# What a program may take on disk: 300 KiB.
+MAX_PROGRAM_NBYTES = 300 * 1024
+
 ASM_V3 = "{urn:schemas-microsoft-com:asm.v3}"
 COMPATIBILITY = "{urn:schemas-microsoft-com:compatibility.v1}"
 WINDOWS_10 = "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"
@@ -48,6 +51,11 @@ class BuiltFiles(unittest.TestCase):
             dlls = {name.lower() for name in pe.imported_dlls()}
             self.assertTrue(dlls, "no imports found")
             self.assertLessEqual(dlls, SYSTEM_DLLS)
+
+    def test_within_the_size_limit(self):
+        for name in PROGRAMS:
+            with self.subTest(program=name):
+                self.assertLessEqual(os.path.getsize(os.path.join(BIN, name)), MAX_PROGRAM_NBYTES)
 
     def test_no_time_stamps(self):
         for pe, _ in self.each():
