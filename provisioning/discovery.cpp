@@ -52,6 +52,29 @@ bool find_on_search_path(const wchar_t* name, wchar_t* found) {
     return false;
 }
 
+// `java_home` + "\\bin\\" + `name`, cut to PATH_CAPACITY units.
+void join_bin_program(const wchar_t* java_home, const wchar_t* name, wchar_t* out) {
+    wchar_t bin[PATH_CAPACITY];
+    join_path(java_home, L"bin", bin);
+    join_path(bin, name, out);
+}
+
+// The first system Java called `name` (java.exe or javaw.exe), in the order
+// of the search: below JAVA_HOME, then JAVA_PATH, then in the absolute
+// folders of PATH. A variable's path is resolved against the working folder
+// as the start would resolve it: the path that runs is the one checked.
+bool find_system_java(const wchar_t* name, wchar_t* found) {
+    for (const wchar_t* variable : JAVA_VARIABLES) {
+        wchar_t value[PATH_CAPACITY];
+        if (!read_environment(variable, value)) continue;
+        wchar_t composed[PATH_CAPACITY];
+        join_bin_program(value, name, composed);
+        resolve_path(provisioning_host.working_dir, composed, found);
+        if (is_existing_file(found)) return true;
+    }
+    return find_on_search_path(name, found);
+}
+
 void probe_command(const wchar_t* java_exe, wchar_t* command) {
     command[0] = L'\0';
     append_quoted_argument(command, PROBE_COMMAND_CAPACITY, java_exe);
@@ -94,18 +117,8 @@ bool java_runs_here(const wchar_t* java_home) {
 
 bool has_usable_system_java() {
     wchar_t candidate[PATH_CAPACITY];
-    bool found = false;
-    for (const wchar_t* name : JAVA_VARIABLES) {
-        wchar_t value[PATH_CAPACITY];
-        if (!read_environment(name, value)) continue;
-        join_path(value, L"bin\\java.exe", candidate);
-        if (is_existing_file(candidate)) {
-            found = true;
-            break;
-        }
-    }
-    if (!found) found = find_on_search_path(L"java.exe", candidate);
-    return found && is_usable_java_feature(java_feature_version(candidate));
+    return find_system_java(L"java.exe", candidate) &&
+           is_usable_java_feature(java_feature_version(candidate));
 }
 
 void find_java(const wchar_t* java_setting, bool application_start, wchar_t* executable) {
@@ -118,28 +131,12 @@ void find_java(const wchar_t* java_setting, bool application_start, wchar_t* exe
     wchar_t own_java[PATH_CAPACITY];
     working_path(OWN_JAVA_FOLDER_WIDE.text, own_java);
     wchar_t candidate[PATH_CAPACITY];
-    wchar_t relative[64];
-    _snwprintf(relative, 64, L"bin\\%ls", name);
-    relative[63] = L'\0';
-    join_path(own_java, relative, candidate);
+    join_bin_program(own_java, name, candidate);
     if (is_existing_file(candidate) && !has_downloading_marker(own_java)) {
         wcscpy(executable, candidate);
         return;
     }
-
-    for (const wchar_t* variable : JAVA_VARIABLES) {
-        wchar_t value[PATH_CAPACITY];
-        if (!read_environment(variable, value)) continue;
-        wchar_t composed[PATH_CAPACITY];
-        join_path(value, relative, composed);
-        // The path that runs is the resolved one, so that is the one checked.
-        resolve_path(provisioning_host.working_dir, composed, candidate);
-        if (is_existing_file(candidate)) {
-            wcscpy(executable, candidate);
-            return;
-        }
-    }
-    if (find_on_search_path(name, executable)) return;
+    if (find_system_java(name, executable)) return;
     // None anywhere: a full path that process creation takes as it is, in
     // the system folder that only administrators write to (it would look
     // there before PATH itself). Without a Java there, the start fails.
