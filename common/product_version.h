@@ -14,4 +14,8 @@
 #define PRODUCT_VERSION_TEXT_OF(number) PRODUCT_VERSION_TEXT_OF_(number)
 #define PRODUCT_VERSION_TEXT PRODUCT_VERSION_TEXT_OF(PRODUCT_VERSION_MAJOR)
 
+// The launchers' own version, apart from the product's: the Windows programs'
+// file version, what they print and log, and what Java and Adoptium are told.
+#define LAUNCHER_VERSION_TEXT "1.0"
+
 #endif

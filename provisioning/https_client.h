@@ -6,7 +6,9 @@
 #include <bcrypt.h>
 #include <stdint.h>
 
-constexpr wchar_t HTTP_USER_AGENT[] = L"MavroFTP launcher/1.0";
+#include "common/product_version.h"
+
+constexpr wchar_t HTTP_USER_AGENT[] = L"MavroFTP launcher/" LAUNCHER_VERSION_TEXT;
 
 constexpr DWORD HTTP_READ_PIECE_NBYTES = 65536;
 // A memory answer's buffer never grows beyond this; it bounds what a

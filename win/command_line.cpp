@@ -3,6 +3,7 @@
 #include <wchar.h>
 
 #include "common/memory_rule.h"
+#include "common/product_version.h"
 #include "provisioning/discovery.h"
 #include "provisioning/failure_report.h"
 #include "provisioning/install.h"
@@ -83,7 +84,8 @@ void compose_java_command(const JavaCommandParts& parts, wchar_t* command_line) 
     if (!wcsstr(parts.java_params, L"UseBASE64Intrinsics"))
         append_to_command_line(command_line, L" -XX:-UseBASE64Intrinsics");
     append_to_command_line(command_line, parts.heap_option);
-    if (!parts.application_start) append_to_command_line(command_line, L" -Dmavromft.launcher=1.0");
+    if (!parts.application_start)
+        append_to_command_line(command_line, L" -Dmavromft.launcher=" LAUNCHER_VERSION_TEXT);
     if (parts.main_class[0]) {
         append_to_command_line(command_line, L" -cp");
         append_quoted_argument(command_line, JAVA_COMMAND_LINE_CAPACITY, parts.jar);

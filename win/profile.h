@@ -7,6 +7,8 @@
 #error "build profile not chosen: define LAUNCHER_APPLICATION_PROFILE as 0 or 1"
 #endif
 
+#include "common/product_version.h"
+
 struct BuildProfile {
     bool application;            // gui_launcher: application start, windows, javaw.exe
     const wchar_t* product;      // product word of messages
@@ -23,4 +25,4 @@ constexpr BuildProfile profile = {false, L"MavroMFT", L"MavroMFT launcher %ls. S
 #endif
 
 // Printed by `version`, in the usage header and in the log's start-up lines.
-constexpr const wchar_t* LAUNCHER_VERSION = L"1.0";
+constexpr const wchar_t* LAUNCHER_VERSION = L"" LAUNCHER_VERSION_TEXT;
