@@ -3,6 +3,7 @@
 #include <stdarg.h>
 #include <wchar.h>
 
+#include "common/log_limits.h"
 #include "provisioning/host.h"
 
 namespace {
@@ -10,7 +11,7 @@ namespace {
 wchar_t last_failure[FAILURE_TEXT_CAPACITY];
 // The log takes messages up to its own line limit, longer than the
 // last-failure text; only the preparing thread reports, so one buffer serves.
-wchar_t log_message[20000];
+wchar_t log_message[LOG_MESSAGE_CAPACITY];
 
 } // namespace
 

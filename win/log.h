@@ -6,8 +6,11 @@
 #include <stdint.h>
 #include <stddef.h>
 
+#include "common/log_limits.h"
+#include "provisioning/working_folder.h"
+
 struct LauncherLog {
-    wchar_t path[4096];
+    wchar_t path[PATH_CAPACITY];
     HANDLE handle;         // INVALID_HANDLE_VALUE when not open
     bool on;               // set by open_launcher_log
     uint64_t roll_limit;   // bytes; 0 never rolls
@@ -25,7 +28,6 @@ extern LauncherLog launcher_log;
 // terminator.
 constexpr int LOG_STAMP_LENGTH = 19; // "YYYY-MM-DD hh:mm:ss", before " [launcher] "
 constexpr int LOG_FRAME_LENGTH = LOG_STAMP_LENGTH + 12 + 2; // with " [launcher] " and CRLF
-constexpr int LOG_MESSAGE_CAPACITY = 20000;                 // units of the message
 constexpr int LOG_LINE_CAPACITY = LOG_MESSAGE_CAPACITY + 100;
 // One UTF-16 unit is at most three UTF-8 bytes (a surrogate pair, two units, four).
 constexpr int LOG_LINE_UTF8_CAPACITY = 3 * LOG_LINE_CAPACITY;
