@@ -7,6 +7,7 @@
 #include <shellapi.h>
 #include <wchar.h>
 
+#include "common/launcher_exit.h"
 #include "win/account.h"
 #include "win/application_start.h"
 #include "win/checked_file.h"
@@ -38,12 +39,12 @@ bool relaunched = false;
 
 int run_version(wchar_t**) {
     console_print(L"%ls", LAUNCHER_VERSION);
-    return 0;
+    return LAUNCHER_EXIT_OK;
 }
 
 int run_help(wchar_t**) {
     print_usage();
-    return 0;
+    return LAUNCHER_EXIT_OK;
 }
 
 int run_install(wchar_t**) {
@@ -81,7 +82,8 @@ int run_console(wchar_t**) {
 //   path:       the parameter (1 for the first) that names a file, or 0; the
 //               relaunch makes it absolute, since the elevated copy starts
 //               in the program folder and would read another file there
-//   run:        gets a pointer to its parameters, returns 0 or an exit code
+//   run:        gets a pointer to its parameters, returns a LauncherExit or
+//               the elevated copy's exit code
 // A new command is its handler's #include above and one row here. Words
 // without a row are unknown commands.
 struct Command {
@@ -121,22 +123,22 @@ int dispatch_commands(int count, wchar_t** words) {
         if (command && command->elevated && !token_is_elevated()) {
             if (!relaunched) return relaunch_elevated(count, words);
             console_print(L"Administrator rights could not be obtained.");
-            return 1;
+            return LAUNCHER_EXIT_ERROR;
         }
         if (command && !command->checked) continue;
         if (!settings.found) {
             console_print(L"Missing %ls.", program_paths.settings_path);
-            return 1;
+            return LAUNCHER_EXIT_ERROR;
         }
         // The name was too long to be used; without this line it would read as missing.
         if (is_over_long_setting(L"service_name")) {
             console_print(L"%ls has a service_name longer than 255 characters.",
                           program_paths.settings_path);
-            return 1;
+            return LAUNCHER_EXIT_ERROR;
         }
         if (!settings.service_name[0]) {
             console_print(L"%ls has no service_name.", program_paths.settings_path);
-            return 1;
+            return LAUNCHER_EXIT_ERROR;
         }
     }
 
@@ -145,27 +147,27 @@ int dispatch_commands(int count, wchar_t** words) {
         if (!command || count - 1 - i < command->parameters) {
             console_print(L"Unknown command: %ls", words[i]);
             print_usage();
-            return 1;
+            return LAUNCHER_EXIT_ERROR;
         }
         int result = command->run(words + i + 1);
         if (result != 0 || command->last) return result;
         i += command->parameters;
     }
-    return 0;
+    return LAUNCHER_EXIT_OK;
 }
 
 int run_without_arguments() {
     static wchar_t own_process_service[] = L"";
     SERVICE_TABLE_ENTRYW table[] = {{own_process_service, service_entry}, {nullptr, nullptr}};
-    if (StartServiceCtrlDispatcherW(table)) return 0;
-    if (GetLastError() != ERROR_FAILED_SERVICE_CONTROLLER_CONNECT) return 1;
+    if (StartServiceCtrlDispatcherW(table)) return LAUNCHER_EXIT_OK;
+    if (GetLastError() != ERROR_FAILED_SERVICE_CONTROLLER_CONNECT) return LAUNCHER_EXIT_ERROR;
         // A user started the program.
 #if LAUNCHER_APPLICATION_PROFILE
     return run_application_start();
 #else
     load_settings();
     print_usage();
-    return 1;
+    return LAUNCHER_EXIT_ERROR;
 #endif
 }
 
@@ -355,7 +357,7 @@ int relaunch_elevated(int argc, wchar_t** argv) {
         if (!append_argument(parameters, argv[i], is_path[i], &fits)) {
             console_print(L"Can't run as administrator: %ls",
                           L"a file's full path would be longer than 4095 characters");
-            return 1;
+            return LAUNCHER_EXIT_ERROR;
         }
     }
 
@@ -363,7 +365,7 @@ int relaunch_elevated(int argc, wchar_t** argv) {
     HANDLE temp_file = create_relaunch_file(temp_path);
     if (temp_file == INVALID_HANDLE_VALUE) {
         console_print(L"Can't create a temp file: %ls", system_error_text(GetLastError()));
-        return 1;
+        return LAUNCHER_EXIT_ERROR;
     }
     fits = append_quoted_argument(parameters, PARAMETERS_CAPACITY, L"--result-file") && fits;
     fits = append_quoted_argument(parameters, PARAMETERS_CAPACITY, temp_path) && fits;
@@ -373,7 +375,7 @@ int relaunch_elevated(int argc, wchar_t** argv) {
         discard_relaunch_file(temp_file, temp_path);
         console_print(L"Can't run as administrator: %ls",
                       L"the command line would be longer than 32767 characters");
-        return 1;
+        return LAUNCHER_EXIT_ERROR;
     }
 
     HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
@@ -391,28 +393,30 @@ int relaunch_elevated(int argc, wchar_t** argv) {
 
     if (!started) {
         discard_relaunch_file(temp_file, temp_path);
-        if (error == ERROR_CANCELLED) {
+        ElevatedRun refused = {false, error == ERROR_CANCELLED, false, 0};
+        if (refused.declined)
             console_print(L"Administrator approval was declined.");
-            return 2;
-        }
-        console_print(L"Can't run as administrator: %ls", system_error_text(error));
-        return 1;
+        else
+            console_print(L"Can't run as administrator: %ls", system_error_text(error));
+        return elevated_run_exit_code(refused);
     }
-    DWORD exit_code = 1;
+    ElevatedRun run = {true, false, false, 0};
     if (request.hProcess) {
         WaitForSingleObject(request.hProcess, INFINITE);
-        if (!GetExitCodeProcess(request.hProcess, &exit_code)) exit_code = 1;
+        DWORD exit_code = 0;
+        run.exit_code_known = GetExitCodeProcess(request.hProcess, &exit_code) != 0;
+        run.exit_code = exit_code;
         CloseHandle(request.hProcess);
     }
     relay_file_to_output(temp_file);
     discard_relaunch_file(temp_file, temp_path);
-    return (int)exit_code;
+    return elevated_run_exit_code(run);
 }
 
 int launcher_main() {
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    if (!argv) return 1;
+    if (!argv) return LAUNCHER_EXIT_ERROR;
     wchar_t executable[PATH_CAPACITY];
     DWORD length = GetModuleFileNameW(nullptr, executable, PATH_CAPACITY);
     if (length >= (DWORD)PATH_CAPACITY) length = PATH_CAPACITY - 1;
@@ -422,7 +426,7 @@ int launcher_main() {
     if (argc > 2 && _wcsicmp(argv[argc - 2], L"--result-file") == 0) {
         if (!open_result_file(argv[argc - 1])) {
             LocalFree(argv);
-            return 1;
+            return LAUNCHER_EXIT_ERROR;
         }
         relaunched = is_relaunch_file(argv[argc - 1]);
         argc -= 2;

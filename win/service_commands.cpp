@@ -72,23 +72,23 @@ int stop_service_and_wait(SC_HANDLE service) {
         DWORD error = GetLastError();
         if (error == ERROR_SERVICE_NOT_ACTIVE) {
             console_print(L"%ls is not running.", settings.service_name);
-            return 0;
+            return LAUNCHER_EXIT_OK;
         }
         // A service in a pending state refuses controls; wait for it below.
         if (error != ERROR_SERVICE_CANNOT_ACCEPT_CTRL) {
             console_print(L"Can't stop %ls: %ls", settings.service_name, system_error_text(error));
-            return 1;
+            return LAUNCHER_EXIT_ERROR;
         }
     }
     console_print(L"Stopping %ls...", settings.service_name);
     SERVICE_STATUS_PROCESS status = wait_while_state(service, SERVICE_STOP_PENDING);
     if (status.dwCurrentState == SERVICE_STOPPED) {
         console_print(L"%ls stopped.", settings.service_name);
-        return 0;
+        return LAUNCHER_EXIT_OK;
     }
     console_print(L"%ls is still %ls.", settings.service_name,
                   service_state_name(status.dwCurrentState));
-    return 1;
+    return LAUNCHER_EXIT_ERROR;
 }
 
 // The description, recovery actions and pre-shutdown time of the service.
@@ -124,7 +124,7 @@ int install_service() {
         OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_CREATE_SERVICE);
     if (manager == nullptr) {
         console_print(L"Can't open the service manager: %ls", system_error_text(GetLastError()));
-        return 1;
+        return LAUNCHER_EXIT_ERROR;
     }
     SC_HANDLE service =
         CreateServiceW(manager, settings.service_name, settings.display_name, SERVICE_ALL_ACCESS,
@@ -138,7 +138,7 @@ int install_service() {
             console_print(L"Can't install %ls: %ls", settings.service_name,
                           system_error_text(error));
             CloseServiceHandle(manager);
-            return 1;
+            return LAUNCHER_EXIT_ERROR;
         }
         // An update keeps the account: set-user may have changed it.
         service = OpenServiceW(manager, settings.service_name, SERVICE_ALL_ACCESS);
@@ -150,7 +150,7 @@ int install_service() {
                           system_error_text(GetLastError()));
             if (service != nullptr) CloseServiceHandle(service);
             CloseServiceHandle(manager);
-            return 1;
+            return LAUNCHER_EXIT_ERROR;
         }
         console_print(L"%ls was already installed; updated it: %ls", settings.service_name,
                       binary_path);
@@ -159,23 +159,25 @@ int install_service() {
     CloseServiceHandle(service);
     CloseServiceHandle(manager);
     warn_about_writable_folders();
-    return 0;
+    return LAUNCHER_EXIT_OK;
 }
 
 int uninstall_service() {
     OpenedService opened = open_service(DELETE | SERVICE_STOP | SERVICE_QUERY_STATUS);
-    if (opened.service == nullptr) return opened.error == ERROR_SERVICE_DOES_NOT_EXIST ? 0 : 1;
+    if (opened.service == nullptr)
+        return opened.error == ERROR_SERVICE_DOES_NOT_EXIST ? LAUNCHER_EXIT_OK
+                                                            : LAUNCHER_EXIT_ERROR;
     SERVICE_STATUS_PROCESS status;
     if (query_status(opened.service, &status) && status.dwCurrentState != SERVICE_STOPPED) {
         stop_service_and_wait(opened.service);
     }
-    int result = 0;
+    int result = LAUNCHER_EXIT_OK;
     if (DeleteService(opened.service)) {
         console_print(L"%ls removed.", settings.service_name);
     } else {
         console_print(L"Can't remove %ls: %ls", settings.service_name,
                       system_error_text(GetLastError()));
-        result = 1;
+        result = LAUNCHER_EXIT_ERROR;
     }
     close_service(&opened);
     return result;
@@ -186,35 +188,39 @@ static int start_and_wait(SC_HANDLE service) {
         DWORD error = GetLastError();
         if (error == ERROR_SERVICE_ALREADY_RUNNING) {
             console_print(L"%ls is already running.", settings.service_name);
-            return 0;
+            return LAUNCHER_EXIT_OK;
         }
         console_print(L"Can't start %ls: %ls", settings.service_name, system_error_text(error));
-        return 1;
+        return LAUNCHER_EXIT_ERROR;
     }
     SERVICE_STATUS_PROCESS status = wait_while_state(service, SERVICE_START_PENDING);
     if (status.dwCurrentState == SERVICE_RUNNING) {
         console_print(L"%ls started (pid %lu).", settings.service_name, status.dwProcessId);
-        return 0;
+        return LAUNCHER_EXIT_OK;
     }
     console_print(L"%ls did not start (%ls); see %ls", settings.service_name,
                   service_state_name(status.dwCurrentState), settings.log_file);
-    return 1;
+    return LAUNCHER_EXIT_ERROR;
 }
 
 int start_stop_restart(bool stop_first, bool start_after) {
     OpenedService opened = open_service(SERVICE_START | SERVICE_STOP | SERVICE_QUERY_STATUS);
-    if (opened.service == nullptr) return opened.error == ERROR_SERVICE_DOES_NOT_EXIST ? 3 : 1;
-    int result = 0;
+    if (opened.service == nullptr)
+        return opened.error == ERROR_SERVICE_DOES_NOT_EXIST ? LAUNCHER_EXIT_NOT_INSTALLED
+                                                            : LAUNCHER_EXIT_ERROR;
+    int result = LAUNCHER_EXIT_OK;
     if (stop_first) result = stop_service_and_wait(opened.service);
-    if (start_after && result == 0) result = start_and_wait(opened.service);
+    if (start_after && result == LAUNCHER_EXIT_OK) result = start_and_wait(opened.service);
     close_service(&opened);
     return result;
 }
 
 int print_service_status() {
-    if (settings.service_name[0] == L'\0') return 3;
+    if (settings.service_name[0] == L'\0') return LAUNCHER_EXIT_NOT_INSTALLED;
     OpenedService opened = open_service(SERVICE_QUERY_STATUS);
-    if (opened.service == nullptr) return opened.error == ERROR_SERVICE_DOES_NOT_EXIST ? 3 : 1;
+    if (opened.service == nullptr)
+        return opened.error == ERROR_SERVICE_DOES_NOT_EXIST ? LAUNCHER_EXIT_NOT_INSTALLED
+                                                            : LAUNCHER_EXIT_ERROR;
     SERVICE_STATUS_PROCESS status;
     if (query_status(opened.service, &status)) {
         if (status.dwCurrentState == SERVICE_RUNNING) {
@@ -230,5 +236,5 @@ int print_service_status() {
     }
     close_service(&opened);
     warn_about_writable_folders();
-    return 0;
+    return LAUNCHER_EXIT_OK;
 }

@@ -1,8 +1,10 @@
 // The service commands: install, uninstall, start, stop, restart, status. Each
 // acts on the service that service_name names, prints its own messages and
-// returns the exit code (0 OK, 1 error, 3 not installed).
+// returns the exit code (LAUNCHER_EXIT_OK, _ERROR or _NOT_INSTALLED).
 #pragma once
 #include <windows.h>
+
+#include "common/launcher_exit.h"
 
 constexpr int SERVICE_BINARY_PATH_CAPACITY = 4098;
 constexpr DWORD STATE_POLL_MS = 1000;
