@@ -91,19 +91,28 @@ int stop_service_and_wait(SC_HANDLE service) {
     return LAUNCHER_EXIT_ERROR;
 }
 
+SERVICE_FAILURE_ACTIONSW service_failure_actions(const ServiceRecovery& recovery,
+                                                 SC_ACTION* actions) {
+    DWORD count = recovery.restart_count < SERVICE_RECOVERY_MAX_ACTIONS
+                      ? recovery.restart_count
+                      : SERVICE_RECOVERY_MAX_ACTIONS;
+    for (DWORD i = 0; i < count; i++)
+        actions[i] = {SC_ACTION_RESTART, recovery.restart_delay_ms};
+    SERVICE_FAILURE_ACTIONSW failure_actions = {};
+    failure_actions.dwResetPeriod = recovery.reset_period_s;
+    failure_actions.cActions = count;
+    failure_actions.lpsaActions = actions;
+    return failure_actions;
+}
+
 // The description, recovery actions and pre-shutdown time of the service.
 // Results are not checked: Wine, for one, refuses the failure-actions flag.
 static void configure_recovery(SC_HANDLE service) {
     SERVICE_DESCRIPTIONW description = {settings.description};
     ChangeServiceConfig2W(service, SERVICE_CONFIG_DESCRIPTION, &description);
 
-    SC_ACTION actions[3];
-    for (SC_ACTION& action : actions)
-        action = {SC_ACTION_RESTART, 60000};
-    SERVICE_FAILURE_ACTIONSW failure_actions = {};
-    failure_actions.dwResetPeriod = 86400;
-    failure_actions.cActions = 3;
-    failure_actions.lpsaActions = actions;
+    SC_ACTION actions[SERVICE_RECOVERY_MAX_ACTIONS];
+    SERVICE_FAILURE_ACTIONSW failure_actions = service_failure_actions(SERVICE_RECOVERY, actions);
     ChangeServiceConfig2W(service, SERVICE_CONFIG_FAILURE_ACTIONS, &failure_actions);
 
     // Also on a stop with a non-zero exit code: that is how a Java that gave up
@@ -111,7 +120,7 @@ static void configure_recovery(SC_HANDLE service) {
     SERVICE_FAILURE_ACTIONS_FLAG flag = {TRUE};
     ChangeServiceConfig2W(service, SERVICE_CONFIG_FAILURE_ACTIONS_FLAG, &flag);
 
-    SERVICE_PRESHUTDOWN_INFO preshutdown = {600000};
+    SERVICE_PRESHUTDOWN_INFO preshutdown = {SERVICE_RECOVERY.preshutdown_ms};
     ChangeServiceConfig2W(service, SERVICE_CONFIG_PRESHUTDOWN_INFO, &preshutdown);
 }
 

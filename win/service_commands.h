@@ -10,6 +10,22 @@ constexpr int SERVICE_BINARY_PATH_CAPACITY = 4098;
 constexpr DWORD STATE_POLL_MS = 1000;
 constexpr ULONGLONG STATE_WAIT_LIMIT_MS = 3600000; // a first start may download Java
 
+// What `install` asks the service manager to do when the service fails, and
+// how long a shutdown waits for it.
+struct ServiceRecovery {
+    DWORD reset_period_s;   // a day without failures starts the count again
+    DWORD restart_count;    // failures answered, each with a restart...
+    DWORD restart_delay_ms; // ...after this pause
+    DWORD preshutdown_ms;   // what a shutdown gives Java to stop
+};
+constexpr ServiceRecovery SERVICE_RECOVERY = {86400, 3, 60000, 600000};
+constexpr DWORD SERVICE_RECOVERY_MAX_ACTIONS = 3;
+
+// The failure actions of `recovery`, in `actions` (SERVICE_RECOVERY_MAX_ACTIONS
+// of them): restarts only, no reboot message and no command.
+SERVICE_FAILURE_ACTIONSW service_failure_actions(const ServiceRecovery& recovery,
+                                                 SC_ACTION* actions);
+
 // The word for a service state: stopped, starting, stopping, running, pending.
 const wchar_t* service_state_name(DWORD state);
 

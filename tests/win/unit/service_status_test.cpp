@@ -70,3 +70,27 @@ TEST(ServiceStateName, WordsOfTheStates) {
     EXPECT_STREQ(service_state_name(SERVICE_PAUSE_PENDING), L"pending");
     EXPECT_STREQ(service_state_name(SERVICE_PAUSED), L"pending");
 }
+
+// What `install` sets: three restarts a minute apart, counted afresh after a
+// day, and ten minutes for Java to stop at a shutdown.
+TEST(ServiceRecoverySettings, ThreeRestartsAMinuteApartResetDaily) {
+    EXPECT_EQ(SERVICE_RECOVERY.preshutdown_ms, 600000u);
+    SC_ACTION actions[SERVICE_RECOVERY_MAX_ACTIONS + 1] = {};
+    actions[SERVICE_RECOVERY_MAX_ACTIONS] = {SC_ACTION_NONE, 12345};
+    SERVICE_FAILURE_ACTIONSW failure = service_failure_actions(SERVICE_RECOVERY, actions);
+    EXPECT_EQ(failure.dwResetPeriod, 86400u);
+    EXPECT_EQ(failure.lpRebootMsg, nullptr);
+    EXPECT_EQ(failure.lpCommand, nullptr);
+    ASSERT_EQ(failure.cActions, 3u);
+    EXPECT_EQ(failure.lpsaActions, actions);
+    for (DWORD i = 0; i < failure.cActions; i++) {
+        EXPECT_EQ(actions[i].Type, SC_ACTION_RESTART) << i;
+        EXPECT_EQ(actions[i].Delay, 60000u) << i;
+    }
+
+    // More restarts than the array holds are cut to it, never written past it.
+    ServiceRecovery many = SERVICE_RECOVERY;
+    many.restart_count = 10;
+    EXPECT_EQ(service_failure_actions(many, actions).cActions, SERVICE_RECOVERY_MAX_ACTIONS);
+    EXPECT_EQ(actions[SERVICE_RECOVERY_MAX_ACTIONS].Delay, 12345u);
+}
