@@ -11,7 +11,7 @@
 #include "provisioning/error_text.h"
 #include "provisioning/host.h"
 
-HttpTimeouts http_timeouts = {30000, 30000, 60000, 120000};
+HttpTimeouts http_timeouts = HTTP_TIMEOUTS;
 
 // How long a stop request keeps cancelling the GET's blocked calls: 2 s.
 constexpr int HTTP_CANCEL_ROUNDS = 20;

@@ -26,8 +26,13 @@ struct HttpTimeouts {
     int receive_ms;
 };
 
-// Used by every GET. Tests shorten the receive timeout to show a stall
-// without waiting two minutes; the launcher never changes them.
+// What WinHttpSetTimeouts gets for every GET: a stalled download ends after
+// two minutes without a byte.
+constexpr HttpTimeouts HTTP_TIMEOUTS = {30000, 30000, 60000, 120000};
+
+// Used by every GET, HTTP_TIMEOUTS at the start. Tests shorten the receive
+// timeout to show a stall without waiting two minutes; the launcher never
+// changes them.
 extern HttpTimeouts http_timeouts;
 
 struct HttpSink {

@@ -8,6 +8,11 @@
 
 constexpr int NOTES_CAPACITY = 2048;
 
+// What a setting is when the file does not give it.
+constexpr uint32_t DEFAULT_LOG_ROLL_SIZE_MB = 100;
+constexpr uint32_t DEFAULT_LOG_KEEP = 10;
+constexpr uint32_t DEFAULT_STOP_TIMEOUT_SECS = 65;
+
 struct Settings {
     bool found; // the file could be opened
     wchar_t service_name[256];
