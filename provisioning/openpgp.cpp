@@ -3,8 +3,8 @@
 #include <windows.h>
 #include <stdlib.h>
 
-#include "common/java_version.h"
 #include "common/adoptium_key.h"
+#include "common/java_version.h"
 #include "common/openpgp_signature.h"
 #include "provisioning/digest.h"
 #include "provisioning/failure_report.h"

@@ -18,6 +18,13 @@ size_t append_text(wchar_t* target, size_t capacity, const wchar_t* source) {
     return length;
 }
 
+void print_text(wchar_t* target, size_t capacity, const wchar_t* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    format_text(target, capacity, format, arguments);
+    va_end(arguments);
+}
+
 void format_text(wchar_t* target, size_t capacity, const wchar_t* format, va_list arguments) {
     if (capacity == 0) return;
     // The run-time's _vsnwprintf fills the buffer and leaves it unterminated

@@ -17,6 +17,17 @@ const wchar_t* sentence_stop(const wchar_t* text);
 // printf-style formatting into `target`; over-long output is cut.
 void format_text(wchar_t* target, size_t capacity, const wchar_t* format, va_list arguments);
 
+// The same with the arguments given; over-long output is cut.
+void print_text(wchar_t* target, size_t capacity, const wchar_t* format, ...);
+
+// The same into an array, which gives its own capacity.
+template <size_t N> void print_text(wchar_t (&target)[N], const wchar_t* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    format_text(target, N, format, arguments);
+    va_end(arguments);
+}
+
 // Appends one argument, always quoted, by CommandLineToArgvW's rules, to a
 // command line in `buffer` of `capacity` units (terminator included). What
 // does not fit is cut; false then, true when the whole argument went in.

@@ -28,8 +28,7 @@ void working_path(const wchar_t* name, wchar_t* out) {
 }
 
 void join_path(const wchar_t* folder, const wchar_t* name, wchar_t* out) {
-    _snwprintf(out, PATH_CAPACITY, L"%ls\\%ls", folder, name);
-    out[PATH_CAPACITY - 1] = L'\0';
+    print_text(out, PATH_CAPACITY, L"%ls\\%ls", folder, name);
 }
 
 bool is_existing_file(const wchar_t* path) {

@@ -4,6 +4,7 @@
 #include <wchar.h>
 
 #include "provisioning/host.h"
+#include "provisioning/text.h"
 #include "provisioning/whole_file.h"
 #include "provisioning/working_folder.h"
 
@@ -57,10 +58,9 @@ void extended_target(const wchar_t* folder, wchar_t* out) {
     if (wcsncmp(full, L"\\\\?\\", 4) == 0 || wcsncmp(full, L"\\\\.\\", 4) == 0)
         lstrcpynW(out, full, EXTENDED_TARGET_CAPACITY);
     else if (full[0] == L'\\' && full[1] == L'\\')
-        _snwprintf(out, EXTENDED_TARGET_CAPACITY, L"\\\\?\\UNC\\%ls", full + 2);
+        print_text(out, EXTENDED_TARGET_CAPACITY, L"\\\\?\\UNC\\%ls", full + 2);
     else
-        _snwprintf(out, EXTENDED_TARGET_CAPACITY, L"\\\\?\\%ls", full);
-    out[EXTENDED_TARGET_CAPACITY - 1] = L'\0';
+        print_text(out, EXTENDED_TARGET_CAPACITY, L"\\\\?\\%ls", full);
 }
 
 } // namespace

@@ -1,12 +1,13 @@
 // The application start of gui_launcher. Java is not tied to the launcher's
 // lifetime here (no job object): the launcher only waits in the background,
 // logs Java's output, and explains a start failure or a FIPS failure.
-#include "common/java_version.h"
 #include "win/application_start.h"
 
 #include <windows.h>
 #include <stdio.h>
 
+#include "common/java_version.h"
+#include "provisioning/text.h"
 #include "win/profile.h"
 
 #if LAUNCHER_APPLICATION_PROFILE
@@ -52,10 +53,8 @@ int run_application_start() {
     unsigned long limit = 0;
     if (const wchar_t* key = over_long_setting(true, &limit)) {
         static wchar_t text[512];
-        _snwprintf(text, 512,
-                   L"Can't start Java: the setting %ls is longer than %lu characters (%ls)", key,
-                   limit, program_paths.settings_path);
-        text[511] = 0;
+        print_text(text, L"Can't start Java: the setting %ls is longer than %lu characters (%ls)",
+                   key, limit, program_paths.settings_path);
         log_line(L"%ls", text);
         show_error_box(profile.product, text);
         return 1;
@@ -75,8 +74,8 @@ int run_application_start() {
     if (!started) {
         if (piped) CloseHandle(pipes.output_reader);
         static wchar_t error_text[512];
-        _snwprintf(error_text, 512, L"%ls", system_error_text(start_error));
-        error_text[511] = 0;
+        copy_text(error_text, sizeof error_text / sizeof error_text[0],
+                  system_error_text(start_error));
         static wchar_t text[START_FAILURE_TEXT_CAPACITY];
         compose_start_failure_text(text, START_FAILURE_TEXT_CAPACITY, last_provisioning_failure(),
                                    launcher_log.path, error_text, command_line);
@@ -108,11 +107,9 @@ int run_application_start() {
 
     if (exit_code != JAVA_EXIT_FIPS) return 0;
     wchar_t action[FIPS_TEXT_CAPACITY];
-    _snwprintf(action, FIPS_TEXT_CAPACITY, L"start %ls again", profile.product);
-    action[FIPS_TEXT_CAPACITY - 1] = 0;
+    print_text(action, L"start %ls again", profile.product);
     wchar_t title[FIPS_TEXT_CAPACITY];
-    _snwprintf(title, FIPS_TEXT_CAPACITY, L"%ls: FIPS mode could not start", profile.product);
-    title[FIPS_TEXT_CAPACITY - 1] = 0;
+    print_text(title, L"%ls: FIPS mode could not start", profile.product);
     static wchar_t message[FIPS_MESSAGE_CAPACITY];
     fips_failure_message(action, message);
     show_error_box(title, message);

@@ -9,6 +9,7 @@
 #include "provisioning/install.h"
 #include "provisioning/install_lock.h"
 #include "provisioning/swap.h"
+#include "provisioning/text.h"
 #include "win/console.h"
 #include "win/log.h"
 #include "win/profile.h"
@@ -53,8 +54,7 @@ void memory_heap_option(const wchar_t* memory, wchar_t* option) {
                  memory);
         return;
     case MemoryKind::megabytes:
-        _snwprintf(option, HEAP_OPTION_CAPACITY, L" -Xmx%lum", setting.number);
-        option[HEAP_OPTION_CAPACITY - 1] = L'\0';
+        print_text(option, HEAP_OPTION_CAPACITY, L" -Xmx%lum", setting.number);
         return;
     case MemoryKind::percent: {
         MEMORYSTATUSEX status = {};
@@ -64,9 +64,8 @@ void memory_heap_option(const wchar_t* memory, wchar_t* option) {
         log_line(L"memory=%ls: %lu%% of %lu MB physical RAM = %lu MB", memory, setting.number,
                  static_cast<unsigned long>(physical_mb), static_cast<unsigned long>(heap));
         if (percent_gives_heap(setting.number, physical_mb)) {
-            _snwprintf(option, HEAP_OPTION_CAPACITY, L" -Xmx%lum",
+            print_text(option, HEAP_OPTION_CAPACITY, L" -Xmx%lum",
                        static_cast<unsigned long>(heap));
-            option[HEAP_OPTION_CAPACITY - 1] = L'\0';
         }
         return;
     }

@@ -213,8 +213,7 @@ HANDLE create_relaunch_file(wchar_t* path) {
         copy_text(name, 64, RELAUNCH_FILE_PREFIX);
         for (unsigned char byte : random) {
             wchar_t digits[3];
-            _snwprintf(digits, 3, L"%02x", byte);
-            digits[2] = 0;
+            print_text(digits, L"%02x", byte);
             append_text(name, 64, digits);
         }
         append_text(name, 64, L".tmp");

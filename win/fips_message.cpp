@@ -4,6 +4,7 @@
 #include <stdio.h>
 
 #include "common/restart_policy.h"
+#include "provisioning/text.h"
 #include "win/entry.h"
 #include "win/output_pump.h"
 #include "win/profile.h"
@@ -20,8 +21,7 @@ void format_fips_failure_message(wchar_t* message, size_t capacity, const char* 
     }
     bool has_reason = reason[0] != L'\0';
     wchar_t spaced_product[64];
-    _snwprintf(spaced_product, 64, L" %ls", product);
-    spaced_product[63] = L'\0';
+    print_text(spaced_product, L" %ls", product);
     _snwprintf(message, capacity,
                L"%ls did not start: Java ended with exit code %d because FIPS mode could not "
                L"start (-Dmavromft.fips=true in java_params of %ls). %ls%ls%ls is not started "

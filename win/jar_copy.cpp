@@ -1,6 +1,7 @@
 #include <windows.h>
 #include <wchar.h>
 
+#include "provisioning/text.h"
 #include "provisioning/working_folder.h"
 #include "win/command_line.h"
 #include "win/console.h"
@@ -26,8 +27,7 @@ void copy_launcher_jar(const wchar_t* jar, wchar_t* jar_used) {
     CreateDirectoryW(folder, nullptr);
 
     wchar_t name[64];
-    _snwprintf(name, 64, L"MavroLauncher-%lu-%lu.jar", GetCurrentProcessId(), ++copy_counter);
-    name[63] = L'\0';
+    print_text(name, L"MavroLauncher-%lu-%lu.jar", GetCurrentProcessId(), ++copy_counter);
     wchar_t copy[PATH_CAPACITY];
     resolve_path(folder, name, copy);
 

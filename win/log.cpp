@@ -128,10 +128,9 @@ void roll_log() {
     copy_text(stem, LOG_PATH_CAPACITY, launcher_log.path);
     stem[stem_length] = 0;
     wchar_t rolled[LOG_PATH_CAPACITY];
-    _snwprintf(rolled, LOG_PATH_CAPACITY - 1, L"%ls-%04u%02u%02u-%02u%02u%02u%ls", stem,
-               (unsigned)now.wYear, (unsigned)now.wMonth, (unsigned)now.wDay, (unsigned)now.wHour,
-               (unsigned)now.wMinute, (unsigned)now.wSecond, launcher_log.path + stem_length);
-    rolled[LOG_PATH_CAPACITY - 1] = 0;
+    print_text(rolled, L"%ls-%04u%02u%02u-%02u%02u%02u%ls", stem, (unsigned)now.wYear,
+               (unsigned)now.wMonth, (unsigned)now.wDay, (unsigned)now.wHour, (unsigned)now.wMinute,
+               (unsigned)now.wSecond, launcher_log.path + stem_length);
     MoveFileExW(launcher_log.path, rolled, MOVEFILE_REPLACE_EXISTING);
     open_log_file();
     prune_rolled_logs();
@@ -174,11 +173,10 @@ bool write_log_file(const char* bytes, size_t count, DWORD* written, DWORD* erro
 // much went missing. While even the note cannot be written, the count stays.
 void note_lost_output() {
     wchar_t message[LOG_MESSAGE_CAPACITY];
-    _snwprintf(message, LOG_MESSAGE_CAPACITY - 1,
+    print_text(message,
                L"The log could not be written for a while: %I64u bytes of output are missing "
                L"here",
                lost_nbytes);
-    message[LOG_MESSAGE_CAPACITY - 1] = 0;
     static char note[LOG_LINE_UTF8_CAPACITY]; // under the log's lock
     int count = format_log_line(message, note);
     DWORD written = 0;

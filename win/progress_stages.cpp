@@ -1,10 +1,10 @@
 // The texts of the provisioning stages and the pacing of the download stage.
 // The window itself is in progress_window.cpp.
-#include "common/java_version.h"
 #include "win/progress.h"
 
 #include <limits.h>
 
+#include "common/java_version.h"
 #include "win/profile.h"
 
 namespace {

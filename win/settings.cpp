@@ -12,7 +12,7 @@
 #include "win/profile.h"
 
 Settings settings;
-volatile LONG current_stop_timeout = 65;
+volatile LONG current_stop_timeout = DEFAULT_STOP_TIMEOUT_SECS;
 
 namespace {
 
@@ -76,12 +76,11 @@ void add_note(const wchar_t* prefix, const wchar_t* key) {
 
 void note_over_long(const Key& key, const wchar_t* written_key) {
     wchar_t prefix[96];
-    _snwprintf(prefix, 96,
+    print_text(prefix,
                key.over_long == OverLong::stops
                    ? L"Ignored a value over %lu characters, and Java does not start without it: "
                    : L"Ignored a value over %lu characters, and the default is used: ",
                (unsigned long)(key.capacity - 1));
-    prefix[95] = 0;
     add_note(prefix, written_key);
 }
 
@@ -118,9 +117,9 @@ void apply_text(wchar_t* text) {
 void reset_to_defaults() {
     ZeroMemory(&settings, sizeof settings);
     over_long_keys = 0;
-    settings.log_roll_size_mb = 100;
-    settings.log_keep = 10;
-    settings.stop_timeout_secs = 65;
+    settings.log_roll_size_mb = DEFAULT_LOG_ROLL_SIZE_MB;
+    settings.log_keep = DEFAULT_LOG_KEEP;
+    settings.stop_timeout_secs = DEFAULT_STOP_TIMEOUT_SECS;
     copy_text(settings.jar, PATH_CAPACITY, profile.default_jar);
 }
 

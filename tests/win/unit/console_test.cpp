@@ -8,8 +8,10 @@
 
 #include <string>
 #include <vector>
+#include <wchar.h>
 
 #include "temp_folder.h"
+#include "provisioning/text.h"
 #include "win/console.h"
 
 namespace {
@@ -117,6 +119,20 @@ TEST(QuotedArgument, CutsAtTheCapacity) {
     std::wstring long_argument(40000, L'v');
     EXPECT_FALSE(append_quoted_argument(line, 32768, long_argument.c_str()));
     EXPECT_EQ(32766u - 1, wcslen(line)); // opening quote, 32763 characters, closing quote
+}
+
+// Output longer than the array is cut and stays terminated; output that just
+// fits is whole.
+TEST(PrintText, CutsAtTheArraysCapacity) {
+    wchar_t text[8];
+    wmemset(text, L'x', 8);
+    print_text(text, L"%ls-%d", L"abcdef", 42);
+    EXPECT_STREQ(text, L"abcdef-");
+    print_text(text, L"%d", 1234567);
+    EXPECT_STREQ(text, L"1234567");
+    wchar_t wide[16];
+    print_text(wide, 4, L"%ls", L"longer");
+    EXPECT_STREQ(wide, L"lon");
 }
 
 TEST(SystemErrorText, HasNoTrailingBlanks) {
