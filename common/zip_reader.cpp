@@ -79,12 +79,12 @@ int fail(UnzipFailure* failure, uint32_t system_error, const char* format, ...) 
 }
 
 // The parts of a '/'-separated name, one at a time.
-struct Part {
+struct PathComponent {
     const char* start;
     size_t len;
 };
 
-bool next_part(const char** rest, Part* part) {
+bool next_component(const char** rest, PathComponent* part) {
     if (!*rest) return false;
     const char* slash = std::strchr(*rest, '/');
     part->start = *rest;
@@ -95,25 +95,25 @@ bool next_part(const char** rest, Part* part) {
 
 // Windows drops a part's trailing dots and spaces, so ".. " and "..." climb
 // as ".." does.
-bool climbs(const Part& p) {
+bool climbs(const PathComponent& p) {
     if (p.len < 2 || p.start[0] != '.' || p.start[1] != '.') return false;
     for (size_t i = 2; i < p.len; i++)
         if (p.start[i] != '.' && p.start[i] != ' ') return false;
     return true;
 }
 
-bool ends_in_dot_or_space(const Part& p) {
+bool ends_in_dot_or_space(const PathComponent& p) {
     bool only_dot = p.len == 1 && p.start[0] == '.';
     return p.len > 0 && !only_dot && (p.start[p.len - 1] == '.' || p.start[p.len - 1] == ' ');
 }
 
-bool has_byte(const Part& p, const char* bytes) {
+bool has_byte(const PathComponent& p, const char* bytes) {
     for (size_t i = 0; i < p.len; i++)
         if (std::strchr(bytes, p.start[i])) return true;
     return false;
 }
 
-bool has_forbidden_byte(const Part& p) {
+bool has_forbidden_byte(const PathComponent& p) {
     for (size_t i = 0; i < p.len; i++)
         if ((unsigned char)p.start[i] < 0x20) return true;
     return has_byte(p, "<>\"|?*");
@@ -131,7 +131,7 @@ bool same_ascii_letters(const char* a, size_t n, const char* b) {
 // CON, PRN, AUX, NUL, COM0-9, LPT0-9 (and their superscript digits 1, 2, 3),
 // CONIN$ and CONOUT$ open a device whatever the case, the extension or the
 // spaces before it.
-bool is_device_name(const Part& p) {
+bool is_device_name(const PathComponent& p) {
     size_t base = 0;
     while (base < p.len && p.start[base] != '.')
         base++;
@@ -154,7 +154,7 @@ bool is_device_name(const Part& p) {
 // A '~' followed by a digit is how Windows makes the short 8.3 names
 // (PROGRA~1, or PROG~5IX.EXE): such a name may open another file of the
 // folder by its short name.
-bool has_short_name_shape(const Part& p) {
+bool has_short_name_shape(const PathComponent& p) {
     for (size_t i = 0; i + 1 < p.len; i++)
         if (p.start[i] == '~' && p.start[i + 1] >= '0' && p.start[i + 1] <= '9') return true;
     return false;
@@ -164,8 +164,8 @@ bool has_short_name_shape(const Part& p) {
 // name, of the rules every name keeps; null when it may.
 const char* path_refusal(const char* name) {
     if (name[0] == '/' || (name[0] && name[1] == ':')) return "an absolute path in the zip: %s";
-    Part p;
-    for (const char* rest = name; next_part(&rest, &p);)
+    PathComponent p;
+    for (const char* rest = name; next_component(&rest, &p);)
         if (climbs(p)) return "a path with .. in the zip: %s";
     return nullptr;
 }
@@ -174,8 +174,8 @@ const char* path_refusal(const char* name) {
 // refuses what Windows would read otherwise than it is written, so an
 // archive unpacks the same everywhere.
 const char* name_refusal(const char* name) {
-    Part p;
-    for (const char* rest = name; next_part(&rest, &p);) {
+    PathComponent p;
+    for (const char* rest = name; next_component(&rest, &p);) {
         if (ends_in_dot_or_space(p)) return "a name ending in a dot or a space in the zip: %s";
         if (has_byte(p, ":")) return "an alternate data stream in the zip: %s";
         if (has_forbidden_byte(p)) return "a character Windows forbids in the zip: %s";
@@ -190,8 +190,8 @@ const char* name_refusal(const char* name) {
 // extended-length path may not hold them.
 void fold_path(char* path) {
     char* out = path;
-    Part p;
-    for (const char* rest = path; next_part(&rest, &p);) {
+    PathComponent p;
+    for (const char* rest = path; next_component(&rest, &p);) {
         if (p.len == 0 || (p.len == 1 && p.start[0] == '.')) continue;
         if (out != path) *out++ = '/';
         std::memmove(out, p.start, p.len);

@@ -56,7 +56,7 @@ CheckedFile check_handle(HANDLE handle, const wchar_t* path) {
     return {handle, FileCheck::usable, 0};
 }
 
-CheckedFile checked(HANDLE handle, const wchar_t* path, bool created) {
+CheckedFile check_or_discard(HANDLE handle, const wchar_t* path, bool created) {
     CheckedFile file = check_handle(handle, path);
     if (file.check == FileCheck::usable) return file;
     if (created) delete_through_handle(handle);
@@ -73,14 +73,14 @@ CheckedFile open_checked_file(const wchar_t* path, DWORD access, DWORD share, bo
     for (int round = 0; round < 2; round++) {
         HANDLE handle =
             CreateFileW(path, access, share, nullptr, OPEN_EXISTING, OPEN_FLAGS, nullptr);
-        if (handle != INVALID_HANDLE_VALUE) return checked(handle, path, false);
+        if (handle != INVALID_HANDLE_VALUE) return check_or_discard(handle, path, false);
         error = GetLastError();
         if (!create || error != ERROR_FILE_NOT_FOUND) return refused(FileCheck::unopened, error);
 
         // DELETE access, so that a new file that fails the check can be taken back.
         handle =
             CreateFileW(path, access | DELETE, share, nullptr, CREATE_NEW, OPEN_FLAGS, nullptr);
-        if (handle != INVALID_HANDLE_VALUE) return checked(handle, path, true);
+        if (handle != INVALID_HANDLE_VALUE) return check_or_discard(handle, path, true);
         error = GetLastError();
         if (error != ERROR_FILE_EXISTS) return refused(FileCheck::unopened, error);
     }

@@ -14,7 +14,7 @@ namespace {
 constexpr int LINE_CAPACITY = 2046;      // 2045 characters of text, then the terminator
 constexpr int LINE_UTF8_CAPACITY = 4096; // a line whose UTF-8 form is longer is not written
 
-bool valid(HANDLE handle) {
+bool is_open_handle(HANDLE handle) {
     return handle != nullptr && handle != INVALID_HANDLE_VALUE;
 }
 
@@ -42,7 +42,7 @@ void console_print(const wchar_t* format, ...) {
     line[length] = 0;
 
     HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-    if (valid(output)) {
+    if (is_open_handle(output)) {
         DWORD mode = 0;
         if (GetConsoleMode(output, &mode)) {
             DWORD written = 0;
@@ -51,5 +51,5 @@ void console_print(const wchar_t* format, ...) {
             write_utf8(output, line, length);
         }
     }
-    if (valid(result_file)) write_utf8(result_file, line, length);
+    if (is_open_handle(result_file)) write_utf8(result_file, line, length);
 }

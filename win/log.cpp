@@ -136,7 +136,7 @@ void roll_log() {
     prune_rolled_logs();
 }
 
-bool valid(HANDLE handle) {
+bool is_open_handle(HANDLE handle) {
     return handle != nullptr && handle != INVALID_HANDLE_VALUE;
 }
 
@@ -221,11 +221,11 @@ void open_launcher_log() {
         launcher_log.roll_limit = (uint64_t)settings.log_roll_size_mb * 1048576u;
         launcher_log.keep = settings.log_keep;
     }
-    if (valid(launcher_log.handle)) CloseHandle(launcher_log.handle);
+    if (is_open_handle(launcher_log.handle)) CloseHandle(launcher_log.handle);
     launcher_log.on = true;
     open_log_file();
     DWORD error = GetLastError();
-    if (!valid(launcher_log.handle))
+    if (!is_open_handle(launcher_log.handle))
         console_print(L"Can't open the log file %ls: %ls", launcher_log.path,
                       system_error_text(error));
     prune_rolled_logs();
@@ -255,7 +255,7 @@ void append_log_bytes(const char* bytes, size_t count) {
     if (launcher_log.roll_limit != 0 && launcher_log.size != 0 &&
         launcher_log.size + count > launcher_log.roll_limit)
         roll_log();
-    if (valid(launcher_log.handle)) {
+    if (is_open_handle(launcher_log.handle)) {
         if (lost_nbytes > 0) note_lost_output();
         DWORD written = 0;
         DWORD error = 0;
@@ -265,7 +265,7 @@ void append_log_bytes(const char* bytes, size_t count) {
     if (launcher_log.console_echo) {
         HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
         DWORD written = 0;
-        if (valid(output)) WriteFile(output, bytes, (DWORD)count, &written, nullptr);
+        if (is_open_handle(output)) WriteFile(output, bytes, (DWORD)count, &written, nullptr);
     }
     LeaveCriticalSection(&launcher_log.lock);
 }

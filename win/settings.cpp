@@ -123,7 +123,7 @@ void reset_to_defaults() {
     copy_text(settings.jar, PATH_CAPACITY, profile.default_jar);
 }
 
-void read_file() {
+void read_and_apply_file() {
     HANDLE file = CreateFileW(program_paths.settings_path, GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -180,7 +180,7 @@ void derive_values() {
 
 void load_settings() {
     reset_to_defaults();
-    read_file();
+    read_and_apply_file();
     derive_values();
 }
 
