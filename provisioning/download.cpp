@@ -49,6 +49,79 @@ void close_sha256(Sha256* sha) {
     sha->provider = nullptr;
 }
 
+// Java.download made anew. The file is read back through this handle, which
+// lets no one else open it, so the bytes checked and unpacked are the bytes
+// that were hashed. It goes with the handle, so that no end of the launcher
+// leaves it, and whatever took the name since the deletion before (a link to
+// someone's file) is refused, never written through or deleted.
+HANDLE create_download_file(const wchar_t* path, DWORD delete_error) {
+    HANDLE file = CreateFileW(
+        path, GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file != INVALID_HANDLE_VALUE) return file;
+    // A file that is still there could not be deleted; that says why.
+    DWORD error = GetLastError();
+    if (error == ERROR_FILE_EXISTS && delete_error != 0 && delete_error != ERROR_FILE_NOT_FOUND)
+        error = delete_error;
+    const wchar_t* reason = system_error_text(error);
+    report_provisioning_failure(L"Can't write %ls: %ls%ls %ls needs to write in "
+                                L"its own folder to download Java.",
+                                path, reason, sentence_stop(reason), provisioning_host.product);
+    return INVALID_HANDLE_VALUE;
+}
+
+// GETs the archive into `file`, hashing it on the way, and gives the SHA-256
+// as lower-case hexadecimal in `digest_text`.
+bool fetch_and_hash(const ReleaseAsset& asset, HANDLE file, char* digest_text) {
+    Sha256 sha;
+    if (BCryptOpenAlgorithmProvider(&sha.provider, BCRYPT_SHA256_ALGORITHM, nullptr, 0) != 0 ||
+        BCryptCreateHash(sha.provider, &sha.hash, nullptr, 0, nullptr, 0, 0) != 0) {
+        report_provisioning_failure(L"Windows gave no SHA-256 to check the download with");
+        close_sha256(&sha);
+        return false;
+    }
+    wchar_t link[LINK_CAPACITY];
+    if (MultiByteToWideChar(CP_UTF8, 0, asset.link, -1, link, LINK_CAPACITY) == 0)
+        link[0] = 0; // the GET then refuses it as not an address
+
+    provisioning_log(L"Downloading %hs (Temurin %hs)", asset.name, asset.release_name);
+    HttpSink sink;
+    sink.file = file;
+    sink.hash = sha.hash;
+    wchar_t error[HTTP_ERROR_CAPACITY];
+    bool transferred = http_get(link, &sink, error);
+
+    uint8_t digest[SHA256_NBYTES];
+    bool hashed = BCryptFinishHash(sha.hash, digest, sizeof digest, 0) == 0;
+    close_sha256(&sha);
+    if (!transferred) {
+        report_provisioning_failure(L"%hs could not be downloaded: %ls", asset.name, error);
+        return false;
+    }
+    if (!hashed) {
+        report_provisioning_failure(L"Windows gave no SHA-256 to check the download with");
+        return false;
+    }
+    format_hex(digest, sizeof digest, digest_text);
+    return true;
+}
+
+bool checksum_matches(const ReleaseAsset& asset, const char* digest_text) {
+    if (strcmp(digest_text, asset.checksum) == 0) return true;
+    report_provisioning_failure(L"%hs has the SHA-256 %hs, Adoptium names %hs: not used",
+                                asset.name, digest_text, asset.checksum);
+    return false;
+}
+
+// The whole download, from the handle it was written through.
+char* read_back(HANDLE file, const wchar_t* path, size_t* nbytes) {
+    char* bytes = read_whole_handle(file, nbytes);
+    if (!bytes)
+        report_provisioning_failure(L"Can't read %ls back: %ls", path,
+                                    system_error_text(GetLastError()));
+    return bytes;
+}
+
 } // namespace
 
 bool check_disk_space(const wchar_t* folder, uint64_t need_mb, const wchar_t* purpose) {
@@ -79,86 +152,17 @@ bool download_java_archive(const ReleaseAsset& asset, char** archive, size_t* ar
         !check_disk_space(provisioning_host.working_dir, download_space_need_mb(asset.size),
                           L"to be downloaded and unpacked"))
         return false;
+    HANDLE file = create_download_file(path, delete_error);
+    if (file == INVALID_HANDLE_VALUE) return false;
 
-    wchar_t link[LINK_CAPACITY];
-    if (MultiByteToWideChar(CP_UTF8, 0, asset.link, -1, link, LINK_CAPACITY) == 0)
-        link[0] = 0; // the GET then refuses it as not an address
-
-    // The file is read back through this handle, which lets no one else open
-    // it, so the bytes checked and unpacked are the bytes that were hashed.
-    // It goes with the handle, so that no end of the launcher leaves it, and it
-    // is made anew: whatever took the name since the deletion above (a link
-    // to someone's file) is refused, never written through or deleted.
-    HANDLE file = CreateFileW(
-        path, GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        // A file that is still there could not be deleted; that says why.
-        DWORD error = GetLastError();
-        if (error == ERROR_FILE_EXISTS && delete_error != 0 && delete_error != ERROR_FILE_NOT_FOUND)
-            error = delete_error;
-        const wchar_t* reason = system_error_text(error);
-        report_provisioning_failure(L"Can't write %ls: %ls%ls %ls needs to write in "
-                                    L"its own folder to download Java.",
-                                    path, reason, sentence_stop(reason), provisioning_host.product);
-        return false;
-    }
-
-    Sha256 sha;
-    if (BCryptOpenAlgorithmProvider(&sha.provider, BCRYPT_SHA256_ALGORITHM, nullptr, 0) != 0 ||
-        BCryptCreateHash(sha.provider, &sha.hash, nullptr, 0, nullptr, 0, 0) != 0) {
-        report_provisioning_failure(L"Windows gave no SHA-256 to check the download with");
-        CloseHandle(file);
-        close_sha256(&sha);
-        DeleteFileW(path);
-        return false;
-    }
-
-    provisioning_log(L"Downloading %hs (Temurin %hs)", asset.name, asset.release_name);
-    HttpSink sink;
-    sink.file = file;
-    sink.hash = sha.hash;
-    wchar_t error[HTTP_ERROR_CAPACITY];
-    bool transferred = http_get(link, &sink, error);
-
-    uint8_t digest[SHA256_NBYTES];
-    bool hashed = BCryptFinishHash(sha.hash, digest, sizeof digest, 0) == 0;
-    close_sha256(&sha);
-
-    if (!transferred) {
-        report_provisioning_failure(L"%hs could not be downloaded: %ls", asset.name, error);
-        CloseHandle(file);
-        DeleteFileW(path);
-        return false;
-    }
-    if (!hashed) {
-        report_provisioning_failure(L"Windows gave no SHA-256 to check the download with");
-        CloseHandle(file);
-        DeleteFileW(path);
-        return false;
-    }
     char digest_text[2 * SHA256_NBYTES + 1];
-    format_hex(digest, sizeof digest, digest_text);
-    if (strcmp(digest_text, asset.checksum) != 0) {
-        report_provisioning_failure(L"%hs has the SHA-256 %hs, Adoptium names %hs: not used",
-                                    asset.name, digest_text, asset.checksum);
-        CloseHandle(file);
-        DeleteFileW(path);
-        return false;
-    }
-
     size_t nbytes = 0;
-    char* bytes = read_whole_handle(file, &nbytes);
-    DWORD read_error = GetLastError();
+    char* bytes = nullptr;
+    if (fetch_and_hash(asset, file, digest_text) && checksum_matches(asset, digest_text))
+        bytes = read_back(file, path, &nbytes);
     CloseHandle(file);
-    if (!bytes) {
-        report_provisioning_failure(L"Can't read %ls back: %ls", path,
-                                    system_error_text(read_error));
-        DeleteFileW(path);
-        return false;
-    }
     DeleteFileW(path);
     *archive = bytes;
-    *archive_nbytes = nbytes;
-    return true;
+    *archive_nbytes = bytes ? nbytes : 0;
+    return bytes != nullptr;
 }
