@@ -31,7 +31,7 @@
 namespace {
 
 // What Adoptium names for the JRE to install.
-struct ReleaseAsset {
+struct AdoptiumJre {
     std::string feature;
     std::string track;
     std::string link;
@@ -115,12 +115,14 @@ bool gzip_unpacked_nbytes(int fd, uint64_t* nbytes_out) {
 // One installation attempt.
 struct InstallRun {
     std::string app;
-    std::string java;     // the own Java once in place
-    std::string staged;   // Java.new: unpacked into, renamed to Java
-    std::string download; // Java.download: the archive while it is checked
-    int download_fd = -1; // Java.download as created: hashed, checked, unpacked
+    std::string java;              // the own Java once in place
+    std::string staged;            // Java.new: unpacked into, renamed to Java
+    std::string download;          // Java.download: the archive while it is checked
+    int download_fd = -1;          // Java.download as created: hashed, checked, unpacked
+    bool download_is_ours = false; // from the download on, a failure removes Java.download
+    bool staged_is_ours = false;   // from the unpacking on, a failure removes Java.new
     ProgressDialog dialog;
-    ReleaseAsset asset;
+    AdoptiumJre asset;
 };
 
 void log_line(const InstallRun& run, const std::string& message) {
@@ -159,9 +161,11 @@ std::string cause_part(const std::string& cause) {
 }
 
 void remove_download(InstallRun& run) {
+    if (!run.download_is_ours) return;
     if (run.download_fd >= 0) close(run.download_fd);
     run.download_fd = -1;
     unlink(run.download.c_str());
+    run.download_is_ours = false;
 }
 
 // The tools read the download from its start through their standard input;
@@ -222,7 +226,7 @@ bool ask_adoptium(InstallRun& run, const std::string& api) {
     return true;
 }
 
-bool signature_is_good(InstallRun& run, std::string& sentence_out) {
+bool download_and_check_signature(InstallRun& run, std::string& sentence_out) {
     const std::string& name = run.asset.name;
     if (run.asset.signature_link.empty()) {
         sentence_out = format_message("Adoptium's answer names no GPG signature for {}", {name});
@@ -244,7 +248,7 @@ bool signature_is_good(InstallRun& run, std::string& sentence_out) {
 }
 
 // Unpacks and probes; on failure `cause_out` says why when a step knows it.
-bool unpack(InstallRun& run, std::string& cause_out) {
+bool unpack_and_probe(InstallRun& run, std::string& cause_out) {
     // A folder made here and now: one that stood there already (a link to
     // someone's folder, say) would have tar unpack into it.
     errno = 0;
@@ -271,37 +275,36 @@ bool unpack(InstallRun& run, std::string& cause_out) {
     return java_runs_here(run.staged);
 }
 
-void run_installation(InstallRun& run, bool interactive) {
+// Whether this start installs an own Java: there is none, nothing stands
+// where it belongs, and the policy or the lack of a system Java asks for it.
+// Gives the API base and the track of the policy.
+bool own_java_wanted(InstallRun& run, std::string& api_out) {
     if (path_exists(run.java) && !is_folder(run.java)) {
         // Nothing could be put in place there; say so before a download is wasted.
         log_line(run, format_message("{} is a file where the folder of the own Java belongs. "
                                      "Remove or rename it, then open {} again.",
                                      {to_valid_utf8(run.java), kAppName}));
-        return;
+        return false;
     }
-    if (path_exists(run.java) || path_exists(join_path(run.app, "java"))) return;
+    if (path_exists(run.java) || path_exists(join_path(run.app, "java"))) return false;
     KeyValueList policy = read_key_value_list(join_path(run.app, JAVA_POLICY_PATH.text));
     if (!policy_says_install_own(lookup_key(policy, "install_own")) && system_java_will_do())
-        return;
+        return false;
 
     std::string api = lookup_key(policy, "api");
-    api = api_base_with_slash(api.empty() ? DEFAULT_ADOPTIUM_API : api);
+    api_out = api_base_with_slash(api.empty() ? DEFAULT_ADOPTIUM_API : api);
     run.asset.track =
         track_follows_latest(lookup_key(policy, "track")) ? "latest" : DEFAULT_JAVA_TRACK;
+    return true;
+}
 
-    log_line(run,
-             format_message(
-                 "No Java {} or later on this Mac: downloading Eclipse Temurin's JRE ({}) "
-                 "from Adoptium into {}",
-                 {std::to_string(MINIMUM_JAVA_FEATURE), run.asset.track, to_valid_utf8(run.java)}));
-    if (interactive) run.dialog = show_progress_dialog();
-    if (!ask_adoptium(run, api)) return close_progress_dialog(run.dialog);
-
-    const std::string& name = run.asset.name;
+// Into a Java.download that this start makes, after what an earlier one left
+// is gone.
+bool download_archive(InstallRun& run) {
     if (!run.asset.size.empty() &&
         !enough_disk_space(run, download_space_need_mb(run.asset.size.c_str()),
                            "to be downloaded and unpacked"))
-        return close_progress_dialog(run.dialog);
+        return false;
     remove_tree(run.staged);
     unlink(run.download.c_str());
 
@@ -311,64 +314,90 @@ void run_installation(InstallRun& run, bool interactive) {
     // Nobody else may write it.
     std::string ignored;
     std::string cause;
+    run.download_is_ours = true;
     run.download_fd = create_fresh_file(run.download, 0600);
     if (run.download_fd < 0) cause = os_error_text(errno);
     if (run.download_fd < 0 || !curl_fetch(run.asset.link, run.download_fd, ignored, &cause)) {
         note_refused_address(run, run.asset.link);
-        remove_download(run);
-        log_line(run, format_message("{} could not be downloaded{}.", {name, cause_part(cause)}));
-        return close_progress_dialog(run.dialog);
+        log_line(run, format_message("{} could not be downloaded{}.",
+                                     {run.asset.name, cause_part(cause)}));
+        return false;
     }
+    return true;
+}
 
+bool checksum_matches(InstallRun& run) {
     ToolStreams input = download_as_input(run);
     ToolResult shasum = input.input_fd >= 0
                             ? run_tool_capture("/usr/bin/shasum", {"-a", "256", "-"}, input)
                             : ToolResult();
     std::string computed =
         shasum.started ? lowercase_text(first_word(to_valid_utf8(shasum.out))) : "";
-    if (computed != run.asset.checksum) {
-        remove_download(run);
-        log_line(run, format_message("{} has the SHA-256 {}, Adoptium names {}: not used.",
-                                     {name, computed, run.asset.checksum}));
-        return close_progress_dialog(run.dialog);
-    }
+    if (computed == run.asset.checksum) return true;
+    log_line(run, format_message("{} has the SHA-256 {}, Adoptium names {}: not used.",
+                                 {run.asset.name, computed, run.asset.checksum}));
+    return false;
+}
 
+bool signature_accepted(InstallRun& run) {
     std::string sentence;
-    if (!signature_is_good(run, sentence)) {
-        remove_download(run);
+    if (!download_and_check_signature(run, sentence)) {
         log_line(run, format_message(
                           "{}: not used. Install Java {} or later yourself, then open {} again.",
                           {sentence, std::to_string(MINIMUM_JAVA_FEATURE), kAppName}));
-        return close_progress_dialog(run.dialog);
+        return false;
     }
-    log_line(run, format_message("{} is signed by Adoptium's signing key.", {name}));
+    log_line(run, format_message("{} is signed by Adoptium's signing key.", {run.asset.name}));
+    return true;
+}
 
+// Into Java.new, when the drive has room for what the archive says it holds.
+bool unpack_checked_archive(InstallRun& run) {
     uint64_t unpacked_nbytes = 0;
     if (gzip_unpacked_nbytes(run.download_fd, &unpacked_nbytes) &&
-        !enough_disk_space(run, unpacked_space_need_mb(unpacked_nbytes), "unpacked")) {
-        remove_download(run);
-        return close_progress_dialog(run.dialog);
-    }
-    if (!unpack(run, cause)) {
-        remove_tree(run.staged);
-        log_line(run, format_message("{} could not be unpacked, or its java does not run{}.",
-                                     {name, cause_part(cause)}));
-        return close_progress_dialog(run.dialog);
-    }
+        !enough_disk_space(run, unpacked_space_need_mb(unpacked_nbytes), "unpacked"))
+        return false;
+    std::string cause;
+    run.staged_is_ours = true;
+    if (unpack_and_probe(run, cause)) return true;
+    log_line(run, format_message("{} could not be unpacked, or its java does not run{}.",
+                                 {run.asset.name, cause_part(cause)}));
+    return false;
+}
 
+// The marker written, Java.new becomes Java in one rename.
+bool put_in_place(InstallRun& run) {
     ToolResult date = run_tool_capture("/bin/date", {"-u", "+%Y-%m-%dT%H:%M:%SZ"});
     std::string installed = date.started ? trim_unicode_space(to_valid_utf8(date.out)) : "";
     std::string marker = own_java_marker_text(
         {run.asset.release_name, run.asset.feature, run.asset.track, platform_adoptium_os,
-         platform_adoptium_arch, name, run.asset.checksum, installed});
+         platform_adoptium_arch, run.asset.name, run.asset.checksum, installed});
     if (write_whole_file(join_path(run.staged, OWN_JAVA_MARKER_NAME), marker) != 0 ||
         rename(run.staged.c_str(), run.java.c_str()) != 0) {
-        remove_tree(run.staged);
         log_line(run, format_message("The new Java could not be put in place at {}.",
                                      {to_valid_utf8(run.java)}));
-        return close_progress_dialog(run.dialog);
+        return false;
     }
+    run.staged_is_ours = false;
+    return true;
+}
+
+void run_installation(InstallRun& run, bool interactive) {
+    std::string api;
+    if (!own_java_wanted(run, api)) return;
+    log_line(run,
+             format_message(
+                 "No Java {} or later on this Mac: downloading Eclipse Temurin's JRE ({}) "
+                 "from Adoptium into {}",
+                 {std::to_string(MINIMUM_JAVA_FEATURE), run.asset.track, to_valid_utf8(run.java)}));
+    if (interactive) run.dialog = show_progress_dialog();
+    bool installed = ask_adoptium(run, api) && download_archive(run) && checksum_matches(run) &&
+                     signature_accepted(run) && unpack_checked_archive(run) && put_in_place(run);
+    // What a failed step leaves of this start's own files goes.
+    remove_download(run);
+    if (run.staged_is_ours) remove_tree(run.staged);
     close_progress_dialog(run.dialog);
+    if (!installed) return;
     log_line(run, format_message("{}'s own Java: Temurin {} is in {}.",
                                  {kAppName, run.asset.release_name, to_valid_utf8(run.java)}));
 }
