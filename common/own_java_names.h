@@ -34,6 +34,8 @@ constexpr auto INSTALL_LOCK_FILE_WIDE = widen_ascii(INSTALL_LOCK_FILE);
 
 // The policy file's path below the folder, with the system's separator.
 constexpr char JAVA_POLICY_PARTS[3][12] = {"backup", "updates", "java_policy"};
+// Each part is shorter than its 12 bytes, so the three, two separators and
+// the terminator fit in as many bytes as the parts take.
 constexpr size_t JAVA_POLICY_PATH_CAPACITY = sizeof JAVA_POLICY_PARTS;
 template <typename Char> struct PolicyPath { Char text[JAVA_POLICY_PATH_CAPACITY]; };
 template <typename Char> constexpr PolicyPath<Char> java_policy_path(Char separator) {
