@@ -4,6 +4,7 @@
 #include <ntsecapi.h>
 #include <wchar.h>
 
+#include "provisioning/error_text.h"
 #include "win/account_names.h"
 #include "win/checked_file.h"
 #include "win/console.h"

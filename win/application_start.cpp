@@ -11,9 +11,10 @@
 #if LAUNCHER_APPLICATION_PROFILE
 
 #include "common/restart_policy.h"
+#include "provisioning/error_text.h"
 #include "provisioning/failure_report.h"
+#include "provisioning/working_folder.h"
 #include "win/command_line.h"
-#include "win/console.h"
 #include "win/fips_message.h"
 #include "win/java_process.h"
 #include "win/log.h"

@@ -2,7 +2,7 @@
 
 #include <wchar.h>
 
-#include "win/console.h"
+#include "provisioning/error_text.h"
 
 namespace {
 

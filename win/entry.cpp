@@ -7,6 +7,8 @@
 #include <shellapi.h>
 #include <wchar.h>
 
+#include "provisioning/error_text.h"
+#include "provisioning/working_folder.h"
 #include "win/account.h"
 #include "win/application_start.h"
 #include "win/checked_file.h"

@@ -1,6 +1,7 @@
 // Program entry of both Windows builds: paths, the result file, the commands.
 #pragma once
 #include <windows.h>
+#include "provisioning/working_folder.h"
 #include "win/settings.h"
 
 struct ProgramPaths {

@@ -1,9 +1,9 @@
 #include <windows.h>
 #include <wchar.h>
 
+#include "provisioning/error_text.h"
 #include "provisioning/working_folder.h"
 #include "win/command_line.h"
-#include "win/console.h"
 #include "win/log.h"
 #include "win/settings.h"
 

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <wchar.h>
 
+#include "provisioning/error_text.h"
 #include "provisioning/text.h"
 #include "win/console.h"
 #include "win/settings.h"

@@ -1,5 +1,7 @@
 #include "win/service_commands.h"
 
+#include "provisioning/error_text.h"
+#include "provisioning/text.h"
 #include "win/console.h"
 #include "win/entry.h"
 #include "win/settings.h"

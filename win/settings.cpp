@@ -8,6 +8,7 @@
 
 #include "common/settings_lines.h"
 #include "provisioning/text.h"
+#include "provisioning/working_folder.h"
 #include "win/entry.h"
 #include "win/profile.h"
 

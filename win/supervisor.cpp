@@ -3,8 +3,8 @@
 #include <string.h>
 
 #include "common/restart_policy.h"
+#include "provisioning/error_text.h"
 #include "win/command_line.h"
-#include "win/console.h"
 #include "win/entry.h"
 #include "win/fips_message.h"
 #include "win/java_process.h"

@@ -9,6 +9,7 @@
 
 #include "win/command_line.h"
 #include "provisioning/failure_report.h"
+#include "provisioning/working_folder.h"
 #include "provisioning_fixture.h"
 
 namespace {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "provisioning/error_text.h"
+#include "provisioning/text.h"
 #include "temp_folder.h"
 #include "win/console.h"
 

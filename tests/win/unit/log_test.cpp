@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "provisioning/error_text.h"
 #include "temp_folder.h"
 #include "win/console.h"
 #include "win/entry.h"

@@ -13,6 +13,7 @@
 #include "win/log.h"
 #include "win/settings.h"
 
+#include "provisioning/working_folder.h"
 #include "temp_folder.h"
 
 namespace fixture {

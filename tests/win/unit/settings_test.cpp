@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "provisioning/working_folder.h"
 #include "temp_folder.h"
 #include "win/entry.h"
 #include "win/settings.h"
