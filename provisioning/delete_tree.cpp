@@ -1,3 +1,5 @@
+#include "provisioning/delete_tree.h"
+
 #include <windows.h>
 #include <stdlib.h>
 #include <wchar.h>
@@ -5,7 +7,6 @@
 #include <string_view>
 
 #include "provisioning/error_text.h"
-#include "provisioning/failure_report.h"
 #include "provisioning/host.h"
 #include "provisioning/working_folder.h"
 

@@ -5,6 +5,7 @@
 #include "common/java_version.h"
 #include "provisioning/host.h"
 #include "provisioning/policy_marker.h"
+#include "provisioning/run_and_capture.h"
 #include "provisioning/text.h"
 #include "provisioning/working_folder.h"
 

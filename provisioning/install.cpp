@@ -5,6 +5,7 @@
 #include <wchar.h>
 
 #include "provisioning/adoptium.h"
+#include "provisioning/delete_tree.h"
 #include "provisioning/discovery.h"
 #include "provisioning/download.h"
 #include "provisioning/error_text.h"

@@ -6,6 +6,7 @@
 
 #include "common/swap_state.h"
 #include "common/swap_table.h"
+#include "provisioning/delete_tree.h"
 #include "provisioning/discovery.h"
 #include "provisioning/error_text.h"
 #include "provisioning/failure_report.h"

@@ -16,6 +16,7 @@
 #include "provisioning/working_folder.h"
 #include "win/command_line.h"
 #include "win/fips_message.h"
+#include "win/jar_copy.h"
 #include "win/java_process.h"
 #include "win/log.h"
 #include "win/progress.h"

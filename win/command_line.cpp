@@ -10,6 +10,7 @@
 #include "provisioning/swap.h"
 #include "provisioning/text.h"
 #include "provisioning/working_folder.h"
+#include "win/jar_copy.h"
 #include "win/log.h"
 #include "win/profile.h"
 #include "win/settings.h"

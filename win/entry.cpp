@@ -13,6 +13,7 @@
 #include "win/application_start.h"
 #include "win/checked_file.h"
 #include "win/console.h"
+#include "win/console_mode.h"
 #include "win/elevation.h"
 #include "win/profile.h"
 #include "win/service_commands.h"

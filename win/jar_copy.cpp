@@ -1,9 +1,10 @@
+#include "win/jar_copy.h"
+
 #include <windows.h>
 #include <wchar.h>
 
 #include "provisioning/error_text.h"
 #include "provisioning/working_folder.h"
-#include "win/command_line.h"
 #include "win/log.h"
 #include "win/settings.h"
 

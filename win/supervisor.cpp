@@ -7,10 +7,11 @@
 #include "win/command_line.h"
 #include "win/entry.h"
 #include "win/fips_message.h"
+#include "win/jar_copy.h"
 #include "win/java_process.h"
 #include "win/log.h"
 #include "win/profile.h"
-#include "win/service_runtime.h"
+#include "win/service_report.h"
 #include "win/service_status.h"
 #include "win/settings.h"
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "win/command_line.h"
+#include "win/jar_copy.h"
 #include "provisioning/failure_report.h"
 #include "provisioning/working_folder.h"
 #include "provisioning_fixture.h"

@@ -4,6 +4,7 @@
 #include <wchar.h>
 
 #include "provisioning/discovery.h"
+#include "provisioning/run_and_capture.h"
 #include "provisioning/working_folder.h"
 #include "provisioning_fixture.h"
 
