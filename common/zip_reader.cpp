@@ -3,6 +3,7 @@
 #include "common/crc32.h"
 #include "common/inflate.h"
 #include "common/zip_format.h"
+#include "common/zip_path_set.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -150,19 +151,36 @@ bool is_device_name(const Part& p) {
             (unsigned char)number[1] == 0xB3);
 }
 
+// A '~' followed by a digit is how Windows makes the short 8.3 names
+// (PROGRA~1, or PROG~5IX.EXE): such a name may open another file of the
+// folder by its short name.
+bool has_short_name_shape(const Part& p) {
+    for (size_t i = 0; i + 1 < p.len; i++)
+        if (p.start[i] == '~' && p.start[i + 1] >= '0' && p.start[i + 1] <= '9') return true;
+    return false;
+}
+
 // The reason a name (slashes only) must not be unpacked, as a format for the
-// name; null when it may. Every platform refuses what Windows would read
-// otherwise than it is written, so an archive unpacks the same everywhere.
-const char* name_refusal(const char* name) {
+// name, of the rules every name keeps; null when it may.
+const char* path_refusal(const char* name) {
     if (name[0] == '/' || (name[0] && name[1] == ':')) return "an absolute path in the zip: %s";
     Part p;
     for (const char* rest = name; next_part(&rest, &p);)
         if (climbs(p)) return "a path with .. in the zip: %s";
+    return nullptr;
+}
+
+// The same for the names of entries that are unpacked. Every platform
+// refuses what Windows would read otherwise than it is written, so an
+// archive unpacks the same everywhere.
+const char* name_refusal(const char* name) {
+    Part p;
     for (const char* rest = name; next_part(&rest, &p);) {
         if (ends_in_dot_or_space(p)) return "a name ending in a dot or a space in the zip: %s";
         if (has_byte(p, ":")) return "an alternate data stream in the zip: %s";
         if (has_forbidden_byte(p)) return "a character Windows forbids in the zip: %s";
         if (is_device_name(p)) return "a device name in the zip: %s";
+        if (has_short_name_shape(p)) return "a short name (~ and a digit) in the zip: %s";
     }
     return nullptr;
 }
@@ -189,6 +207,7 @@ struct Walk {
     void* context;
     UnzipFailure* failure;
     uint32_t writes;
+    ZipPathSet paths; // of the entries unpacked so far
 };
 
 // Steps of one file entry once its name has passed the checks.
@@ -268,18 +287,30 @@ int unpack_entry(Walk& w, uint32_t index, const uint8_t* record) {
         return fail(w.failure, 0, "%s is encrypted", name);
     for (char* c = name; *c; c++)
         if (*c == '\\') *c = '/';
-    if (const char* refusal = name_refusal(name)) return fail(w.failure, 0, refusal, name);
-    size_t len = std::strlen(name);
-    bool is_folder = len > 0 && name[len - 1] == '/';
-    if (is_folder) name[--len] = '\0';
+    if (const char* refusal = path_refusal(name)) return fail(w.failure, 0, refusal, name);
     // The archive's top folder is taken off; what sits at the top itself
-    // (the top folder's own entry, loose files) is not unpacked.
+    // (the top folder's own entry, loose files) is not unpacked, so its
+    // name does not matter.
     const char* slash = std::strchr(name, '/');
     if (!slash || slash[1] == '\0') return 0;
+    if (const char* refusal = name_refusal(name)) return fail(w.failure, 0, refusal, name);
+    size_t len = std::strlen(name);
+    bool is_folder = name[len - 1] == '/';
+    if (is_folder) name[--len] = '\0';
     char path[kZipNameCapacity];
     std::memcpy(path, slash + 1, std::strlen(slash + 1) + 1);
     fold_path(path);
     if (path[0] == '\0') return 0;
+    switch (zip_path_set_add(&w.paths, path)) {
+    case ZipPathAdd::added:
+        break;
+    case ZipPathAdd::seen_before:
+        return fail(w.failure, 0,
+                    "a path that an earlier entry has (ignoring case) in the zip: %s%s", name,
+                    is_folder ? "/" : "");
+    case ZipPathAdd::no_memory:
+        return fail(w.failure, 0, "no memory for the names of the zip");
+    }
 
     if (is_folder) {
         UnpackedEntry entry = {path, true, nullptr, 0, ++w.writes};
@@ -322,13 +353,19 @@ int unzip_archive_entries(const uint8_t* archive, size_t archive_nbytes, ZipEntr
     case kDirectoryOk:
         break;
     }
-    Walk w = {archive, archive_nbytes, writer, writer_context, failure, 0};
+    Walk w = {archive, archive_nbytes, writer, writer_context, failure, 0, {}};
+    if (!zip_path_set_init(&w.paths, dir.entries))
+        return fail(failure, 0, "no memory for the names of the zip");
+    int result = 0;
     uint64_t pos = dir.offset;
-    for (uint32_t i = 0; i < dir.entries; i++) {
+    for (uint32_t i = 0; i < dir.entries && result == 0; i++) {
         if (!central_record_at(archive, archive_nbytes, pos))
-            return fail(failure, 0, "a damaged central directory at entry %u", unsigned(i));
-        if (unpack_entry(w, i, archive + pos) != 0) return 1;
-        pos += next_record(archive + pos);
+            result = fail(failure, 0, "a damaged central directory at entry %u", unsigned(i));
+        else if (unpack_entry(w, i, archive + pos) != 0)
+            result = 1;
+        else
+            pos += next_record(archive + pos);
     }
-    return 0;
+    zip_path_set_free(&w.paths);
+    return result;
 }

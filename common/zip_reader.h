@@ -15,8 +15,10 @@ constexpr size_t kZipReasonCapacity = 1200; // reason texts of up to 1199 bytes
 // no backslash and no empty, "." or ".." part, so joined to the target with
 // one separator it stays below it. No part is one that Windows would read
 // otherwise than it is written: none ends in a dot or a space or names a
-// device (CON, NUL, COM1...), and none holds a colon, a control character
-// or one of <>"|?*. So a writer may take the path as it is.
+// device (CON, NUL, COM1...), and none holds a colon, a control character,
+// one of <>"|?* or the '~' and digit of a short name. No two entries have
+// one path, ignoring the case of ASCII letters. So a writer may take the path
+// as it is.
 struct UnpackedEntry {
     const char* path;      // below the target folder, '/'-separated UTF-8, NUL-terminated
     bool is_folder;        // create the folder with all missing parents

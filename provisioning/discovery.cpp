@@ -3,6 +3,7 @@
 #include <wchar.h>
 
 #include "common/java_version.h"
+#include "common/search_path.h"
 #include "provisioning/host.h"
 #include "provisioning/policy_marker.h"
 #include "provisioning/run_and_capture.h"
@@ -28,16 +29,27 @@ bool read_environment(const wchar_t* name, wchar_t* value) {
     return n > 0 && n < static_cast<DWORD>(PATH_CAPACITY);
 }
 
-// Looks `name` up in the folders of PATH alone. SearchPathW's default order,
-// like process creation given a bare name, tries the launcher's folder and
-// the current folder first, where anybody who may write there could leave a
-// java.exe for the service to run.
+// Looks `name` up in the absolute folders of PATH alone. SearchPathW's
+// default order, like process creation given a bare name, tries the
+// launcher's folder and the current folder first, and a relative or empty
+// entry of PATH means the current folder again: anybody who may write there
+// could leave a java.exe for the service to run.
 bool find_on_search_path(const wchar_t* name, wchar_t* found) {
     static wchar_t search_path[SEARCH_PATH_CAPACITY];
     DWORD n = GetEnvironmentVariableW(L"PATH", search_path, SEARCH_PATH_CAPACITY);
     if (n == 0 || n >= SEARCH_PATH_CAPACITY) return false;
-    n = SearchPathW(search_path, name, nullptr, PATH_CAPACITY, found, nullptr);
-    return n > 0 && n < static_cast<DWORD>(PATH_CAPACITY);
+    const wchar_t* folder = nullptr;
+    size_t length = 0;
+    for (const wchar_t* cursor = search_path;
+         next_absolute_path_entry(&cursor, &folder, &length);) {
+        // A folder whose file name would not fit is passed over, never cut.
+        if (length + 1 + wcslen(name) >= static_cast<size_t>(PATH_CAPACITY)) continue;
+        wmemcpy(found, folder, length);
+        if (folder[length - 1] != L'\\' && folder[length - 1] != L'/') found[length++] = L'\\';
+        wcscpy(found + length, name);
+        if (is_existing_file(found)) return true;
+    }
+    return false;
 }
 
 void probe_command(const wchar_t* java_exe, wchar_t* command) {

@@ -271,13 +271,18 @@ bool http_get(const wchar_t* url, HttpSink* sink, wchar_t* error) {
                                nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
                                split.secure ? WINHTTP_FLAG_SECURE : 0);
     // Redirects are WinHTTP's own default policy, which never leads from
-    // HTTPS to HTTP.
+    // HTTPS to HTTP. Plain HTTP is allowed for the loopback host alone, so a
+    // plain answer may not send the client anywhere else: such a redirect
+    // comes back as its own status.
+    DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
     bool registered = handles.request && register_request(handles.request);
     if (!registered) {
         set_error(error, L"%ls: %ls", url,
                   system_error_text(handles.request ? ERROR_WINHTTP_OPERATION_CANCELLED
                                                     : GetLastError()));
-    } else if (!WinHttpSendRequest(handles.request, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+    } else if ((!split.secure && !WinHttpSetOption(handles.request, WINHTTP_OPTION_REDIRECT_POLICY,
+                                                   &never, sizeof never)) ||
+               !WinHttpSendRequest(handles.request, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
                                    WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
                !WinHttpReceiveResponse(handles.request, nullptr)) {
         set_error(error, L"%ls: %ls", url, system_error_text(GetLastError()));
@@ -286,7 +291,10 @@ bool http_get(const wchar_t* url, HttpSink* sink, wchar_t* error) {
         DWORD size = sizeof status;
         WinHttpQueryHeaders(handles.request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
-        if (status != 200) {
+        if (!split.secure && status >= 300 && status < 400) {
+            set_error(error, L"HTTP %lu for %ls: a plain http address is not followed elsewhere",
+                      status, url);
+        } else if (status != 200) {
             set_error(error, L"HTTP %lu for %ls", status, url);
         } else {
             DWORD content_length = 0;

@@ -41,7 +41,8 @@ bool read_password_file(const wchar_t* path, wchar_t* password) {
     // The elevated copy deletes this file: another process of the user may
     // have made the path lead elsewhere, so the handle is checked, and
     // nobody may write or rename the file while it is read.
-    CheckedFile file = open_checked_file(path, GENERIC_READ | DELETE, FILE_SHARE_READ, false);
+    CheckedFile file = open_checked_file(path, GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES,
+                                         FILE_SHARE_READ, false);
     if (file.check == FileCheck::unopened) {
         print_unopened_password_file(path, file.error);
         return false;
@@ -54,7 +55,11 @@ bool read_password_file(const wchar_t* path, wchar_t* password) {
     DWORD read = 0;
     BOOL was_read = ReadFile(file.handle, bytes, PASSWORD_FILE_BYTES - 1, &read, nullptr);
     DWORD read_error = GetLastError();
-    delete_through_handle(file.handle); // a failed deletion is not reported
+    // A read-only file is deleted all the same; one that stays holds the
+    // password in the clear, so the user is told where it is.
+    if (!delete_even_read_only(file.handle))
+        console_print(L"Can't delete the password file %ls: %ls; remove it yourself.", path,
+                      system_error_text(GetLastError()));
     CloseHandle(file.handle);
     if (!was_read) {
         SecureZeroMemory(bytes, sizeof bytes);

@@ -15,6 +15,7 @@
 #include "provisioning/failure_report.h"
 #include "provisioning/working_folder.h"
 #include "win/command_line.h"
+#include "win/entry.h"
 #include "win/fips_message.h"
 #include "win/jar_copy.h"
 #include "win/java_process.h"
@@ -49,6 +50,17 @@ void show_error_box(const wchar_t* title, const wchar_t* text) {
 int run_application_start() {
     load_settings();
     open_application_log();
+    unsigned long limit = 0;
+    if (const wchar_t* key = over_long_setting(true, &limit)) {
+        static wchar_t text[512];
+        _snwprintf(text, 512,
+                   L"Can't start Java: the setting %ls is longer than %lu characters (%ls)", key,
+                   limit, program_paths.settings_path);
+        text[511] = 0;
+        log_line(L"%ls", text);
+        show_error_box(profile.product, text);
+        return 1;
+    }
 
     static wchar_t command_line[JAVA_COMMAND_LINE_CAPACITY];
     prepare_java_command(true, command_line);

@@ -119,3 +119,24 @@ bool delete_through_handle(HANDLE handle) {
     return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
                                       sizeof disposition) != FALSE;
 }
+
+bool delete_even_read_only(HANDLE handle) {
+    if (delete_through_handle(handle)) return true;
+    DWORD error = GetLastError();
+    FILE_BASIC_INFO basic = {};
+    if (error != ERROR_ACCESS_DENIED ||
+        !GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) ||
+        !(basic.FileAttributes & FILE_ATTRIBUTE_READONLY)) {
+        SetLastError(error);
+        return false;
+    }
+    basic.FileAttributes &= ~FILE_ATTRIBUTE_READONLY;
+    if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    // Zero times leave the file's times as they are.
+    basic.CreationTime.QuadPart = 0;
+    basic.LastAccessTime.QuadPart = 0;
+    basic.LastWriteTime.QuadPart = 0;
+    basic.ChangeTime.QuadPart = 0;
+    if (!SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic)) return false;
+    return delete_through_handle(handle);
+}

@@ -39,3 +39,8 @@ bool is_same_path(const wchar_t* full_path, const wchar_t* final_path);
 // Deletes the file behind `handle` (opened with DELETE access) through that
 // handle, never by a second look-up of its path.
 bool delete_through_handle(HANDLE handle);
+
+// The same for a read-only file: the attribute is cleared through the handle
+// (opened with FILE_WRITE_ATTRIBUTES too) and the deletion tried again. False
+// with the last error set when the file stays.
+bool delete_even_read_only(HANDLE handle);

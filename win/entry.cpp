@@ -81,6 +81,9 @@ int run_console(wchar_t**) {
 //   parameters: words after it that the command consumes; with fewer left the
 //               word counts as unknown
 //   last:       ends the command loop whatever follows
+//   path:       the parameter (1 for the first) that names a file, or 0; the
+//               relaunch makes it absolute, since the elevated copy starts
+//               in the program folder and would read another file there
 //   run:        gets a pointer to its parameters, returns 0 or an exit code
 // A new command is its handler's #include above and one row here. Words
 // without a row are unknown commands.
@@ -90,20 +93,21 @@ struct Command {
     bool checked;
     int parameters;
     bool last;
+    int path;
     int (*run)(wchar_t** parameters);
 };
 
 const Command commands[] = {
-    {L"install", true, true, 0, false, run_install},
-    {L"uninstall", true, true, 0, false, run_uninstall},
-    {L"start", true, true, 0, false, run_start},
-    {L"stop", true, true, 0, false, run_stop},
-    {L"restart", true, true, 0, false, run_restart},
-    {L"status", false, false, 0, false, run_status},
-    {L"set-user", true, true, 2, false, run_set_user},
-    {L"console", false, false, 0, true, run_console},
-    {L"version", false, false, 0, false, run_version},
-    {L"help", false, false, 0, false, run_help},
+    {L"install", true, true, 0, false, 0, run_install},
+    {L"uninstall", true, true, 0, false, 0, run_uninstall},
+    {L"start", true, true, 0, false, 0, run_start},
+    {L"stop", true, true, 0, false, 0, run_stop},
+    {L"restart", true, true, 0, false, 0, run_restart},
+    {L"status", false, false, 0, false, 0, run_status},
+    {L"set-user", true, true, 2, false, 2, run_set_user},
+    {L"console", false, false, 0, true, 0, run_console},
+    {L"version", false, false, 0, false, 0, run_version},
+    {L"help", false, false, 0, false, 0, run_help},
 };
 
 const Command* find_command(const wchar_t* word) {
@@ -125,6 +129,12 @@ int dispatch_commands(int count, wchar_t** words) {
         if (command && !command->checked) continue;
         if (!settings.found) {
             console_print(L"Missing %ls.", program_paths.settings_path);
+            return 1;
+        }
+        // The name was too long to be used; without this line it would read as missing.
+        if (is_over_long_setting(L"service_name")) {
+            console_print(L"%ls has a service_name longer than 255 characters.",
+                          program_paths.settings_path);
             return 1;
         }
         if (!settings.service_name[0]) {
@@ -180,9 +190,11 @@ void relay_file_to_output(HANDLE file) {
 
 // Makes the relaunch's result file under a random name that nobody can have
 // taken before (CREATE_NEW). The caller keeps this handle without delete
-// sharing while it waits, so the file cannot be swapped for a link either,
-// and relays and deletes it through the same handle. INVALID_HANDLE_VALUE with
-// the last error set when no file could be made.
+// sharing while it waits, so no other process can rename, delete or swap the
+// file for a link, and relays it through the same handle. The handle has no
+// DELETE access itself, or the elevated copy would have to share delete to
+// open the file. INVALID_HANDLE_VALUE with the last error set when no file
+// could be made.
 HANDLE create_relaunch_file(wchar_t* path) {
     wchar_t folder[PATH_CAPACITY];
     DWORD folder_length = GetTempPathW(PATH_CAPACITY, folder);
@@ -212,16 +224,30 @@ HANDLE create_relaunch_file(wchar_t* path) {
             SetLastError(ERROR_FILENAME_EXCED_RANGE);
             return INVALID_HANDLE_VALUE;
         }
-        HANDLE file = CreateFileW(path, GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
     }
     return INVALID_HANDLE_VALUE;
 }
 
-void discard_relaunch_file(HANDLE file) {
-    delete_through_handle(file);
+// Closes the relaunch's file and deletes it: the file at `path` is opened again
+// for deletion, following no link, and deleted only when it is the same file.
+void discard_relaunch_file(HANDLE file, const wchar_t* path) {
+    BY_HANDLE_FILE_INFORMATION held = {};
+    bool known = GetFileInformationByHandle(file, &held) != FALSE;
     CloseHandle(file);
+    if (!known) return;
+    HANDLE again = CreateFileW(path, DELETE | FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (again == INVALID_HANDLE_VALUE) return;
+    BY_HANDLE_FILE_INFORMATION found = {};
+    if (GetFileInformationByHandle(again, &found) &&
+        found.dwVolumeSerialNumber == held.dwVolumeSerialNumber &&
+        found.nFileIndexHigh == held.nFileIndexHigh && found.nFileIndexLow == held.nFileIndexLow)
+        delete_through_handle(again);
+    CloseHandle(again);
 }
 
 bool is_relaunch_file(const wchar_t* path) {
@@ -237,8 +263,9 @@ bool is_relaunch_file(const wchar_t* path) {
 // is refused; a file that cannot be opened or made at all leaves the
 // program without a result file, as ever.
 bool open_result_file(const wchar_t* path) {
-    CheckedFile file =
-        open_checked_file(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, true);
+    // Without delete sharing no other process can rename or delete a name of
+    // the file between the open and the check, nor after it.
+    CheckedFile file = open_checked_file(path, GENERIC_WRITE, FILE_SHARE_READ, true);
     if (file.check == FileCheck::unopened) return true;
     if (file.check != FileCheck::usable) {
         console_print(L"Can't use %ls as the result file: %ls", path, file_check_reason(file));
@@ -251,6 +278,35 @@ bool open_result_file(const wchar_t* path) {
         return false;
     }
     result_file = file.handle;
+    return true;
+}
+
+// Which arguments are path parameters, found as the command loop finds a
+// command's parameters.
+void find_path_arguments(int argc, wchar_t** argv, bool* is_path) {
+    for (int i = 0; i < argc; i++)
+        is_path[i] = false;
+    for (int i = 0; i < argc; i++) {
+        const Command* command = find_command(argv[i]);
+        if (!command || argc - 1 - i < command->parameters) continue;
+        if (command->path) is_path[i + command->path] = true;
+        i += command->parameters;
+    }
+}
+
+// The elevated copy starts in the program folder: a relative path argument is
+// made absolute against this copy's current folder, so both mean one file.
+// False when the full path does not fit; *fits turns false when the command
+// line is full.
+bool append_argument(wchar_t* parameters, const wchar_t* argument, bool is_path, bool* fits) {
+    if (!is_path || !argument[0]) { // an empty one names no file here either
+        *fits = append_quoted_argument(parameters, PARAMETERS_CAPACITY, argument) && *fits;
+        return true;
+    }
+    wchar_t full[PATH_CAPACITY];
+    DWORD length = GetFullPathNameW(argument, PATH_CAPACITY, full, nullptr);
+    if (length == 0 || length >= (DWORD)PATH_CAPACITY) return false;
+    *fits = append_quoted_argument(parameters, PARAMETERS_CAPACITY, full) && *fits;
     return true;
 }
 
@@ -293,10 +349,18 @@ void print_usage() {
 
 int relaunch_elevated(int argc, wchar_t** argv) {
     static wchar_t parameters[PARAMETERS_CAPACITY];
+    static bool is_path[PARAMETERS_CAPACITY / 2]; // every argument takes at least two units
     parameters[0] = 0;
-    bool fits = true;
-    for (int i = 0; i < argc; i++)
-        fits = append_quoted_argument(parameters, PARAMETERS_CAPACITY, argv[i]) && fits;
+    bool fits = argc <= PARAMETERS_CAPACITY / 2;
+    if (fits) find_path_arguments(argc, argv, is_path);
+    for (int i = 0; fits && i < argc; i++) {
+        // The path is not shown: it may be the password, typed in its place.
+        if (!append_argument(parameters, argv[i], is_path[i], &fits)) {
+            console_print(L"Can't run as administrator: %ls",
+                          L"a file's full path would be longer than 4095 characters");
+            return 1;
+        }
+    }
 
     wchar_t temp_path[PATH_CAPACITY];
     HANDLE temp_file = create_relaunch_file(temp_path);
@@ -309,7 +373,7 @@ int relaunch_elevated(int argc, wchar_t** argv) {
     // A cut line would run the elevated copy with other arguments, or with a
     // cut --result-file that is no longer this file.
     if (!fits) {
-        discard_relaunch_file(temp_file);
+        discard_relaunch_file(temp_file, temp_path);
         console_print(L"Can't run as administrator: %ls",
                       L"the command line would be longer than 32767 characters");
         return 1;
@@ -329,7 +393,7 @@ int relaunch_elevated(int argc, wchar_t** argv) {
     if (SUCCEEDED(com)) CoUninitialize();
 
     if (!started) {
-        discard_relaunch_file(temp_file);
+        discard_relaunch_file(temp_file, temp_path);
         if (error == ERROR_CANCELLED) {
             console_print(L"Administrator approval was declined.");
             return 2;
@@ -344,7 +408,7 @@ int relaunch_elevated(int argc, wchar_t** argv) {
         CloseHandle(request.hProcess);
     }
     relay_file_to_output(temp_file);
-    discard_relaunch_file(temp_file);
+    discard_relaunch_file(temp_file, temp_path);
     return (int)exit_code;
 }
 

@@ -4,6 +4,7 @@
 #include "provisioning/text.h"
 #include "win/console.h"
 #include "win/entry.h"
+#include "win/folder_warning.h"
 #include "win/settings.h"
 
 const wchar_t* service_state_name(DWORD state) {
@@ -159,6 +160,7 @@ int install_service() {
     configure_recovery(service);
     CloseServiceHandle(service);
     CloseServiceHandle(manager);
+    warn_about_writable_folders();
     return 0;
 }
 
@@ -229,5 +231,6 @@ int print_service_status() {
         }
     }
     close_service(&opened);
+    warn_about_writable_folders();
     return 0;
 }

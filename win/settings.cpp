@@ -19,28 +19,50 @@ namespace {
 
 enum class KeyKind { text, number };
 
+// What a text value that does not fit its field turns into; it is never used
+// cut. A cut command-line value swallows what follows it, a cut path or name
+// is another file, class or service: Java does not start on them. The names
+// of the service, the heap rule and the log file's path fall back to their
+// defaults, which are what an empty value gives.
+enum class OverLong { stops, default_used };
+
 struct Key {
     const wchar_t* name;
     KeyKind kind;
     size_t offset;   // of the field in Settings
     size_t capacity; // text keys: units including the terminator
+    OverLong over_long;
 };
 
 // clang-format off
-#define TEXT_KEY(field) \
-    {L## #field, KeyKind::text, offsetof(Settings, field), sizeof(Settings::field) / sizeof(wchar_t)}
-#define NUMBER_KEY(field) {L## #field, KeyKind::number, offsetof(Settings, field), 0}
+#define TEXT_KEY(field, over_long) \
+    {L## #field, KeyKind::text, offsetof(Settings, field), \
+     sizeof(Settings::field) / sizeof(wchar_t), OverLong::over_long}
+#define NUMBER_KEY(field) \
+    {L## #field, KeyKind::number, offsetof(Settings, field), 0, OverLong::default_used}
 // clang-format on
 
 const Key keys[] = {
-    TEXT_KEY(service_name),  TEXT_KEY(display_name),
-    TEXT_KEY(description),   TEXT_KEY(working_dir),
-    TEXT_KEY(java),          TEXT_KEY(jar),
-    TEXT_KEY(main_class),    TEXT_KEY(java_params),
-    TEXT_KEY(launch_params), TEXT_KEY(memory),
-    TEXT_KEY(log_file),      NUMBER_KEY(log_roll_size_mb),
-    NUMBER_KEY(log_keep),    NUMBER_KEY(stop_timeout_secs),
+    TEXT_KEY(service_name, stops),
+    TEXT_KEY(display_name, default_used),
+    TEXT_KEY(description, default_used),
+    TEXT_KEY(working_dir, stops),
+    TEXT_KEY(java, stops),
+    TEXT_KEY(jar, stops),
+    TEXT_KEY(main_class, stops),
+    TEXT_KEY(java_params, stops),
+    TEXT_KEY(launch_params, stops),
+    TEXT_KEY(memory, default_used),
+    TEXT_KEY(log_file, default_used),
+    NUMBER_KEY(log_roll_size_mb),
+    NUMBER_KEY(log_keep),
+    NUMBER_KEY(stop_timeout_secs),
 };
+constexpr size_t KEY_COUNT = sizeof keys / sizeof keys[0];
+
+// Keys of the last read whose value did not fit, one bit per row of `keys`.
+uint32_t over_long_keys = 0;
+static_assert(KEY_COUNT <= 32, "one bit per key");
 
 // A note is stored whole or not at all, so that every note stays one line.
 void add_note(const wchar_t* prefix, const wchar_t* key) {
@@ -53,12 +75,32 @@ void add_note(const wchar_t* prefix, const wchar_t* key) {
         append_text(settings.settings_notes, NOTES_CAPACITY, note);
 }
 
+void note_over_long(const Key& key, const wchar_t* written_key) {
+    wchar_t prefix[96];
+    _snwprintf(prefix, 96,
+               key.over_long == OverLong::stops
+                   ? L"Ignored a value over %lu characters, and Java does not start without it: "
+                   : L"Ignored a value over %lu characters, and the default is used: ",
+               (unsigned long)(key.capacity - 1));
+    prefix[95] = 0;
+    add_note(prefix, written_key);
+}
+
 void apply_entry(const SettingsEntry& entry) {
-    for (const Key& key : keys) {
+    for (size_t i = 0; i < KEY_COUNT; i++) {
+        const Key& key = keys[i];
         if (_wcsicmp(key.name, entry.key) != 0) continue;
         char* field = (char*)&settings + key.offset;
         if (key.kind == KeyKind::text) {
-            copy_text((wchar_t*)field, key.capacity, entry.value);
+            // A later line with a value that fits takes over, as ever.
+            over_long_keys &= ~(1u << i);
+            if (wcslen(entry.value) < key.capacity) {
+                copy_text((wchar_t*)field, key.capacity, entry.value);
+            } else {
+                ((wchar_t*)field)[0] = 0;
+                over_long_keys |= 1u << i;
+                note_over_long(key, entry.key);
+            }
         } else if (!parse_settings_number(entry.value, (uint32_t*)field)) {
             add_note(L"Ignored bad number: ", entry.key);
         }
@@ -76,6 +118,7 @@ void apply_text(wchar_t* text) {
 
 void reset_to_defaults() {
     ZeroMemory(&settings, sizeof settings);
+    over_long_keys = 0;
     settings.log_roll_size_mb = 100;
     settings.log_keep = 10;
     settings.stop_timeout_secs = 65;
@@ -141,4 +184,20 @@ void load_settings() {
     reset_to_defaults();
     read_file();
     derive_values();
+}
+
+const wchar_t* over_long_setting(bool stopping_only, unsigned long* limit) {
+    for (size_t i = 0; i < KEY_COUNT; i++) {
+        if (!(over_long_keys & (1u << i))) continue;
+        if (stopping_only && keys[i].over_long != OverLong::stops) continue;
+        if (limit) *limit = (unsigned long)(keys[i].capacity - 1);
+        return keys[i].name;
+    }
+    return nullptr;
+}
+
+bool is_over_long_setting(const wchar_t* key) {
+    for (size_t i = 0; i < KEY_COUNT; i++)
+        if ((over_long_keys & (1u << i)) && wcscmp(keys[i].name, key) == 0) return true;
+    return false;
 }

@@ -36,3 +36,13 @@ extern volatile LONG current_stop_timeout;
 // Resets settings to the defaults, reads the settings file, derives values.
 // Never fails and prints nothing.
 void load_settings();
+
+// The first key of the last read, in the order of the key table, whose value
+// was longer than its field holds (and was therefore not used), with the
+// characters it may have; with `stopping_only`, only a key that Java must not
+// start without (service_name, working_dir, java, jar, main_class,
+// java_params, launch_params). Null when there is none.
+const wchar_t* over_long_setting(bool stopping_only, unsigned long* limit);
+
+// Whether the value of `key` (as the key table writes it) was too long.
+bool is_over_long_setting(const wchar_t* key);

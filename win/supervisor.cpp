@@ -161,6 +161,12 @@ DWORD supervise_java() {
     for (;;) {
         load_settings();
         log_settings_notes();
+        unsigned long limit = 0;
+        if (const wchar_t* key = over_long_setting(true, &limit)) {
+            log_line(L"Can't start Java: the setting %ls is longer than %lu characters (%ls)", key,
+                     limit, program_paths.settings_path);
+            return 1;
+        }
         prepare_java_command(false, java_command_line);
         // A stop during the preparation (a download cut off, a wait for
         // another start) ends here, before a Java exists.

@@ -93,10 +93,42 @@ Expected unzip_reference(const fs::path& archive, const fs::path& out) {
     return e;
 }
 
+// Whether two entries that unzip lists (-Z1) would land on one path below the
+// target, their case of ASCII letters aside: several top folders with the
+// same files inside, as the JDKs' src.zip and ct.sym have.
+bool entries_meet(const fs::path& archive, const fs::path& work) {
+    fs::path list = work / "names.txt";
+    std::string cmd = "unzip -Z1 '" + archive.string() + "' > '" + list.string() + "'";
+    EXPECT_EQ(run(cmd), 0) << cmd;
+    std::ifstream f(list);
+    std::set<std::string> seen;
+    for (std::string name; std::getline(f, name);) {
+        std::string path;
+        size_t slash = name.find('/');
+        if (slash == std::string::npos) continue;
+        for (size_t i = slash + 1; i < name.size(); i++) {
+            char c = name[i];
+            path += c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+        }
+        while (!path.empty() && path.back() == '/')
+            path.pop_back();
+        if (!path.empty() && !seen.insert(path).second) return true;
+    }
+    return false;
+}
+
 void expect_same_as_unzip(const fs::path& archive, const fs::path& work) {
     std::vector<uint8_t> zip = read_file(archive);
     MemoryTree tree;
     UnzipOutcome o = unzip_to_memory(zip, tree);
+    fs::create_directories(work);
+    if (entries_meet(archive, work)) {
+        EXPECT_EQ(o.result, 1) << archive;
+        EXPECT_EQ(
+            o.reason.rfind("a path that an earlier entry has (ignoring case) in the zip: ", 0), 0u)
+            << archive << ": " << o.reason;
+        return;
+    }
     ASSERT_EQ(o.result, 0) << archive << ": " << o.reason;
     Expected e = unzip_reference(archive, work / "reference");
     size_t files = 0;

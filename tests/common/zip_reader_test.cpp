@@ -278,6 +278,10 @@ const NameCase kWindowsNames[] = {
     {"top/lib/CONIN$", "a device name in the zip: %s"},
     {"top/lib/conout$.log", "a device name in the zip: %s"},
     {"CON/bin/java.exe", "a device name in the zip: %s"},
+    {"top/PROG~5IX.EXE", "a short name (~ and a digit) in the zip: %s"},
+    {"top/PROGRA~1/java.exe", "a short name (~ and a digit) in the zip: %s"},
+    {"top/lib/$x'y~1#", "a short name (~ and a digit) in the zip: %s"},
+    {"top/lib/a~0", "a short name (~ and a digit) in the zip: %s"},
 };
 
 TEST(UnzipArchiveEntries, RefusesNamesWindowsWouldReadDifferently) {
@@ -309,7 +313,9 @@ TEST(UnzipArchiveEntries, KeepsNamesWindowsReadsAsWritten) {
         {"top/lib/.hidden", "lib/.hidden"},
         {"top/lib/a.b.c", "lib/a.b.c"},
         {"top/legal/a name with spaces.txt", "legal/a name with spaces.txt"},
-        {"top/lib/$x'y~1#%&@!{}[]=,;", "lib/$x'y~1#%&@!{}[]=,;"},
+        {"top/lib/$x'y~#%&@!{}[]=,;~", "lib/$x'y~#%&@!{}[]=,;~"},
+        {"top/lib/a~b~", "lib/a~b~"},
+        {"top/lib/1~x", "lib/1~x"},
         {"top/lib/f\xc3\xbcr-\xe2\x82\xac", "lib/f\xc3\xbcr-\xe2\x82\xac"},
         {"top/lib/console.dll", "lib/console.dll"},
         {"top/lib/AUXILIARY", "lib/AUXILIARY"},
@@ -480,3 +486,57 @@ TEST(EstimateUnpackedSize, AddsEveryRecordOrFindsNoDirectory) {
 }
 
 } // namespace
+
+// Two entries that Windows would write to one file: the second is refused,
+// whatever the case of its letters, its separators or its top folder.
+TEST(UnzipArchiveEntries, RefusesASecondEntryOfOnePath) {
+    struct {
+        const char* first;
+        const char* second;
+    } const cases[] = {
+        {"top/bin/java.exe", "top/BIN/JAVA.EXE"},
+        {"top/bin/java.exe", "top\\bin\\java.exe"},
+        {"top/lib/x", "top/./lib//X"},
+        {"jdk-a/bin/java.exe", "jdk-b/bin/java.exe"},
+        {"top/bin/", "top/Bin/"},
+        {"top/bin/", "top/bin"},
+    };
+    for (const auto& c : cases) {
+        HandZip z;
+        z.entries = {stored_entry(c.first, ""), stored_entry(c.second, "second")};
+        MemoryTree tree;
+        UnzipOutcome o = unzip_to_memory(z.build(), tree);
+        std::string second = c.second;
+        for (char& ch : second)
+            if (ch == '\\') ch = '/';
+        EXPECT_EQ(o.result, 1) << c.first << " " << c.second;
+        EXPECT_EQ(o.reason,
+                  "a path that an earlier entry has (ignoring case) in the zip: " + second);
+        EXPECT_EQ(tree.order.size(), 1u) << c.second; // the first one only
+    }
+    // Paths that differ go through, also when a folder is spelt two ways.
+    HandZip z;
+    z.entries = {stored_entry("top/Bin/a", "a"), stored_entry("top/bin/b", "b"),
+                 stored_entry("top/bin/a2", "a2"), stored_entry("top/bin2/a", "a")};
+    MemoryTree tree;
+    UnzipOutcome o = unzip_to_memory(z.build(), tree);
+    EXPECT_EQ(o.result, 0) << o.reason;
+    EXPECT_EQ(tree.order.size(), 4u);
+}
+
+// What lies at the top is not unpacked, so its name is not refused; the
+// rules of every name (absolute, ..) still hold there.
+TEST(UnzipArchiveEntries, SkipsTopLevelNamesWithoutRefusingThem) {
+    HandZip z;
+    z.entries = {stored_entry("README.", "x"),    stored_entry("NUL", "x"),
+                 stored_entry("PROG~1.TXT", "x"), stored_entry("a|b", "x"),
+                 stored_entry("top/", ""),        stored_entry("top/bin/java.exe", "MZ")};
+    MemoryTree tree;
+    UnzipOutcome o = unzip_to_memory(z.build(), tree);
+    ASSERT_EQ(o.result, 0) << o.reason;
+    EXPECT_EQ(tree.order, std::vector<std::string>{"bin/java.exe"});
+    for (const char* name : {"..", "C:x"}) {
+        MemoryTree refused;
+        EXPECT_EQ(unzip_to_memory(single(stored_entry(name, "x")), refused).result, 1) << name;
+    }
+}

@@ -1,7 +1,8 @@
 """The double-click start of gui_launcher.exe under Wine on the test display:
 with a Java, the application starts with javaw.exe and no window shows; the
-message boxes of a start that fails and of a FIPS failure, read from the
-screen and answered like a user; the application start's own log."""
+message boxes of a start that fails (also on a setting too long to use) and
+of a FIPS failure, read from the screen and answered like a user; the
+application start's own log."""
 import os
 import re
 import shutil
@@ -133,6 +134,19 @@ class ApplicationStart(LauncherCase):
         self.assertEqual(self.exit_code(), 1)
         self.assertIn("[launcher] Could not start Java: %s (%s)\r\n" % (found.group(1), command),
                       self.log())
+
+    def test_java_does_not_start_on_a_setting_that_does_not_fit(self):
+        self.own_java("exit 0\n")
+        self.write_settings("launch_params=%s\n" % ("a" * 8192))
+        self.double_click()
+        text = self.read_box(APPLICATION_BOX, "box_setting_too_long")
+        expected = ("Can't start Java: the setting launch_params is longer than 8191 characters "
+                    "(%s)" % self.win("gui_launcher.conf"))
+        self.assertEqual(expected, text)
+        self.press_ok(APPLICATION_BOX)
+        self.assertEqual(self.exit_code(), 1)
+        self.assertEqual([], self.java_command_lines())
+        self.assertIn("[launcher] %s\r\n" % expected, self.log())
 
     def test_fips_failure_box_names_javas_line(self):
         reason = "FIPS mode can not start: no approved provider"

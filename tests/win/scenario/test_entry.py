@@ -1,10 +1,12 @@
 """The program entry of both launchers, run for real under Wine: usage text,
 version and help, the settings checks, unknown words and --result-file."""
 import os
+import subprocess
+import time
 import unittest
 
 from java_bed import JavaCase
-from wine_run import THROUGH_LINK, LauncherCase
+from wine_run import THROUGH_LINK, LauncherCase, start
 
 SERVER_HEADER = "MavroMFT launcher 1.0. Settings: %s"
 APPLICATION_HEADER = "MavroTest launcher 1.0. Settings: %s"
@@ -189,6 +191,32 @@ class ConsoleIsTheLastCommand(JavaCase):
                 self.assertEqual(runs + 1, self.java_runs())
                 self.assertNotIn("1.0", result.lines)
                 self.assertFalse([line for line in result.lines if "Unknown command" in line])
+
+
+def windows_rename_and_delete(path):
+    """What another Windows process of the user can do to a file: ren, then del."""
+    for command in (["ren", path, "moved.txt"], ["del", path]):
+        subprocess.run(["wine", "cmd", "/c"] + command, stdin=subprocess.DEVNULL,
+                       capture_output=True)
+
+
+class ResultFileIsHeld(JavaCase):
+    def test_no_other_process_renames_or_deletes_it_while_the_program_runs(self):
+        self.java_does("sleep 4000\nexit 0\n")
+        result_file = os.path.join(self.folder, "result.txt")
+        process = start(self.exe, "console", "--result-file", "result.txt", cwd=self.folder,
+                        stdout=subprocess.DEVNULL)
+        self.addCleanup(process.errors.show, None)
+        try:
+            deadline = time.monotonic() + 30
+            while self.java_runs() == 0 and time.monotonic() < deadline:
+                time.sleep(0.1)
+            self.assertEqual(1, self.java_runs())
+            windows_rename_and_delete(self.win("result.txt"))
+            self.assertTrue(os.path.exists(result_file))
+            self.assertFalse(os.path.exists(os.path.join(self.folder, "moved.txt")))
+        finally:
+            self.assertEqual(0, process.wait(timeout=60))
 
 
 class ApplicationEntry(LauncherCase):

@@ -55,6 +55,8 @@ class PlainHttp(unittest.TestCase):
         d.fail("/files/empty", "empty")
         d.fail("/files/too-much", "big", nbytes=MEMORY_CAP)
         d.fail("/files/moved", "redirect", location=d.file_url("answer.json"))
+        cls.sentinel.add_file("answer.json", data=ANSWER)
+        d.fail("/files/moved-away", "redirect", location=cls.sentinel.file_url("answer.json"))
         cls.folder = tempfile.mkdtemp(prefix="https_client_")
 
     @classmethod
@@ -73,7 +75,13 @@ class PlainHttp(unittest.TestCase):
             ("loopback address", url, True, "", ANSWER),
             ("loopback name in capitals", "http://LOCALHOST:%d/files/answer.json" % d.port, True,
              "", ANSWER),
-            ("redirect on the loopback host", d.url("/files/moved"), True, "", ANSWER),
+            # Plain HTTP follows no redirect, not even on the loopback host.
+            ("redirect on the loopback host", d.url("/files/moved"), False,
+             "HTTP 302 for %s: a plain http address is not followed elsewhere"
+             % d.url("/files/moved"), None),
+            ("redirect to another loopback address", d.url("/files/moved-away"), False,
+             "HTTP 302 for %s: a plain http address is not followed elsewhere"
+             % d.url("/files/moved-away"), None),
             ("answer without a Content-Length", d.file_url("nolength.zip"), True, "",
              self.archive),
             ("largest answer that always fits", d.file_url("fits.bin"), True, "",
@@ -90,6 +98,7 @@ class PlainHttp(unittest.TestCase):
                 result = self.get(case_url)
                 self.assertEqual(result["ok"], "1" if ok else "0", result)
                 self.assertEqual(result["error"], error)
+                self.assertEqual(self.sentinel.requests, [])
                 if answer is not None:
                     self.assertEqual(result["memory_sha256"], sha256(answer))
                     self.assertEqual(result["length"], str(len(answer)))

@@ -1,6 +1,7 @@
 """The Java of a launcher that names none and finds none of its own, nor any
 through JAVA_HOME or JAVA_PATH: java.exe on PATH, never one that lies in the
-launcher's folder or in the current folder."""
+launcher's folder or in the current folder, nor through a relative or empty
+entry of PATH."""
 import os
 import shutil
 import unittest
@@ -42,16 +43,23 @@ class JavaOnThePath(LauncherCase):
     def test_only_the_path_is_searched(self):
         # Which doubles lie where; Wine puts WINEPATH in front of the search path.
         # The runs are counted per folder: launcher, current, on PATH.
+        # Relative and empty entries of PATH name the current folder too.
+        on_path = windows_path(self.on_path)
         cases = [
-            ("all three", (self.folder, self.current, self.on_path), True, 0, [0, 0, 1]),
-            ("launcher folder, none on PATH", (self.folder,), False, 1, [0, 0, 0]),
-            ("current folder, none on PATH", (self.current,), False, 1, [0, 0, 0]),
+            ("all three", (self.folder, self.current, self.on_path), on_path, 0, [0, 0, 1]),
+            ("launcher folder, none on PATH", (self.folder,), None, 1, [0, 0, 0]),
+            ("current folder, none on PATH", (self.current,), None, 1, [0, 0, 0]),
+            ("current folder as .", (self.current,), ".", 1, [0, 0, 0]),
+            ("current folder as an empty entry", (self.current,), ";;", 1, [0, 0, 0]),
+            ("current folder as ..\\current", (self.current,), "..\\current", 1, [0, 0, 0]),
+            ("relative entries before the folder on PATH", (self.current, self.on_path),
+             ".;;..\\current;" + on_path, 0, [0, 0, 1]),
         ]
-        for name, folders, path_set, code, ran in cases:
+        for name, folders, search_path, code, ran in cases:
             with self.subTest(name):
                 self.place_doubles(folders)
-                if path_set:
-                    os.environ["WINEPATH"] = windows_path(self.on_path)
+                if search_path:
+                    os.environ["WINEPATH"] = search_path
                 else:
                     os.environ.pop("WINEPATH", None)
                 before = self.runs()

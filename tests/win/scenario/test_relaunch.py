@@ -1,13 +1,18 @@
 """The elevated relaunch through its real mechanism: ShellExecuteExW "runas"
 starts the program again with --result-file, and the caller relays the lines
 and the exit code. Wine's tokens are always elevated, so the relaunch_probe
-tool calls relaunch_elevated directly, as a non-elevated launcher would."""
+tool calls relaunch_elevated directly, as a non-elevated launcher would, and
+the unelevated test build, whose token says no, relaunches itself. Every test
+that relaunches lives here: they all look at the one temp folder."""
 import glob
 import os
 import shutil
+import subprocess
+import time
 import unittest
 
-from wine_run import TOOLS, LauncherCase, run, unix_path, wine_temp_folder
+from test_entry import windows_rename_and_delete
+from wine_run import TOOLS, LauncherCase, run, start, unix_path, wine_temp_folder
 
 
 class Relaunch(LauncherCase):
@@ -75,6 +80,36 @@ class Relaunch(LauncherCase):
         self.assertFalse(os.path.exists(temp_file))
         self.assertEqual(self.temp_files_before, self.temp_files())
 
+    def test_the_callers_temp_file_is_held_while_the_elevated_copy_runs(self):
+        double = os.path.join(self.folder, "double.exe")
+        shutil.copyfile(os.path.join(TOOLS, "java_double.exe"), double)
+        with open(os.path.join(self.folder, "java_double.txt"), "w") as f:
+            f.write("sleep 4000\nexit 7\n")
+        argv = os.path.join(self.folder, "java_double.argv")
+        process = start(self.probe, self.win("double.exe"), "status", cwd=self.folder,
+                        stdout=subprocess.DEVNULL)
+        self.addCleanup(process.errors.show, None)
+        try:
+            # The double writes its arguments, ending with ">>>", then sleeps.
+            lines = []
+            deadline = time.monotonic() + 30
+            while ">>>" not in lines and time.monotonic() < deadline:
+                time.sleep(0.1)
+                if os.path.exists(argv):
+                    with open(argv, encoding="utf-8") as f:
+                        lines = f.read().splitlines()
+            arguments = [line[4:] for line in lines if line.startswith("arg ")]
+            self.assertEqual(["status", "--result-file"], arguments[:2])
+            temp_file = unix_path(arguments[-1])
+            self.assertTrue(os.path.exists(temp_file))
+            windows_rename_and_delete(arguments[-1])
+            self.assertTrue(os.path.exists(temp_file))
+            self.assertFalse(os.path.exists(os.path.join(self.temp, "moved.txt")))
+        finally:
+            self.assertEqual(7, process.wait(timeout=60))
+        self.assertFalse(os.path.exists(temp_file))
+        self.assertEqual(self.temp_files_before, self.temp_files())
+
     def test_a_caller_with_a_result_file_gets_the_lines_there_too(self):
         self.write_settings("service_name=Mft\n")
         caller_file = os.path.join(self.folder, "caller.txt")
@@ -98,6 +133,39 @@ class Relaunch(LauncherCase):
         with open(os.path.join(self.folder, "elevation_questions.txt")) as f:
             self.assertEqual(2, len(f.read().splitlines()))  # the caller and one relaunched copy
         self.assertEqual(self.temp_files_before, self.temp_files())
+
+    def test_a_relative_path_names_the_callers_file_in_the_elevated_copy(self):
+        # The unelevated build says no to the first five questions in a folder
+        # and yes from the sixth: with four asked already, the caller relaunches
+        # and its copy runs elevated, in the program folder as "runas" starts it.
+        program = "service_launcher_unelevated.exe"
+        shutil.copyfile(os.path.join(TOOLS, program), os.path.join(self.folder, program))
+        self.write_settings("service_name=MvtRelaunchUser\n")
+        self.write_settings("service_name=MvtRelaunchUser\n", program)
+        self.addCleanup(self.launch, "uninstall")
+        self.assertEqual(0, self.launch("install").code)
+        user = os.path.join(self.folder, "user")
+        os.makedirs(user)
+        theirs = os.path.join(user, "pw.txt")
+        for decoy in (False, True):
+            with self.subTest(file_in_the_program_folder=decoy):
+                with open(os.path.join(self.folder, "elevation_questions.txt"), "w") as f:
+                    f.write("asked\n" * 4)
+                with open(theirs, "wb") as f:
+                    f.write(b"Pa55 w0rd")
+                other = os.path.join(self.folder, "pw.txt")
+                if decoy:
+                    with open(other, "wb") as f:
+                        f.write(b"another file")
+                result = run(os.path.join(self.folder, program), "set-user", "alice", "pw.txt",
+                             cwd=user)
+                self.assertEqual(0, result.code, result)
+                self.assertEqual("MvtRelaunchUser now runs as .\\alice.", result.lines[0])
+                self.assertFalse(os.path.exists(theirs))
+                self.assertEqual(decoy, os.path.exists(other))
+                with open(os.path.join(self.folder, "elevation_questions.txt")) as f:
+                    self.assertEqual(6, len(f.read().splitlines()))
+                self.assertEqual(self.temp_files_before, self.temp_files())
 
     def test_a_command_line_that_does_not_fit_is_not_run(self):
         double = os.path.join(self.folder, "double.exe")

@@ -1,6 +1,7 @@
 """set-user against Wine's service control manager: the account given to the
 service, the "Log on as a service" right, and the password file's fate."""
 import os
+import stat
 import subprocess
 import unittest
 
@@ -79,6 +80,19 @@ class SetUser(LauncherCase):
                 self.assertEqual(typed, self.account())
                 self.assertFalse(os.path.exists(os.path.join(self.folder, "password.txt")))
         self.assert_password_nowhere()
+
+    def test_a_read_only_password_file_is_deleted_too(self):
+        self.assertEqual(0, self.launch("install").code)
+        path = self.password_file()
+        # Wine reads a file without write permission as read-only.
+        os.chmod(path, stat.S_IRUSR | stat.S_IRGRP | stat.S_IROTH)
+        attributes = subprocess.run(["wine", "cmd", "/c", "attrib", self.win("password.txt")],
+                                    capture_output=True, stdin=subprocess.DEVNULL, text=True)
+        self.assertIn("R", attributes.stdout.split("Z:")[0], attributes.stdout)
+        result = self.launch("set-user", "alice", "password.txt")
+        self.assertEqual(0, result.code, result)
+        self.assertEqual("%s now runs as .\\alice." % SERVICE, result.lines[0])
+        self.assertFalse(os.path.exists(path))
 
     def test_failures(self):
         # Not installed: the file is still gone, and the code is 1, not 3.

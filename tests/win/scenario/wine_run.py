@@ -95,7 +95,9 @@ class LauncherCase(unittest.TestCase):
         self.root = tempfile.mkdtemp(prefix="launcher-")
         self.addCleanup(shutil.rmtree, self.root, True)
         self.folder = os.path.join(self.root, self.folder_name)
-        os.makedirs(self.folder)
+        # Writable by its owner alone whatever the umask: install and status
+        # warn about a program folder that everyone may write.
+        os.makedirs(self.folder, 0o755)
         self.exe = self.copy_program(self.program)
 
     def copy_program(self, name):

@@ -2,6 +2,8 @@
 // program, so that the settings path and program folder are the real rules'.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <string>
 
 #include "provisioning/working_folder.h"
@@ -196,17 +198,67 @@ TEST_F(SettingsTest, ResolvePathRules) {
     EXPECT_STREQ(L"C:\\App\\x", out);
 }
 
-TEST_F(SettingsTest, ValuesAreCutAtTheirLimits) {
-    std::string text =
-        "service_name=" + std::string(300, 's') + "\n" + "memory=" + std::string(100, '9') + "\n" +
-        "java_params=" + std::string(9000, 'p') + "\n" + "jar=" + std::string(5000, 'j') + "\n";
-    load(text);
-    EXPECT_EQ(std::wstring(255, L's'), settings.service_name);
-    EXPECT_EQ(std::wstring(255, L's'), settings.display_name);
-    EXPECT_EQ(std::wstring(255, L's'), settings.description);
-    EXPECT_EQ(std::wstring(63, L'9'), settings.memory);
-    EXPECT_EQ(std::wstring(8191, L'p'), settings.java_params);
-    EXPECT_EQ(std::wstring(4095, L'j'), settings.jar);
+// A value that does not fit is never used cut: Java does not start on the
+// keys that reach its command line, the service or the files it runs; the
+// others take their defaults. Each is noted; a value that just fits is kept.
+TEST_F(SettingsTest, OverLongValuesAreNeverUsedCut) {
+    struct Case {
+        const char* key;
+        size_t limit;          // characters that fit
+        bool stops;            // Java must not start
+        const wchar_t* field;  // after the over-long value
+        std::wstring fallback; // what the field holds then
+    };
+    const std::wstring wrapper = program_folder + L"\\wrapper.log";
+    const Case cases[] = {
+        {"service_name", 255, true, settings.service_name, L""},
+        {"display_name", 255, false, settings.display_name, L"Mft"},
+        {"description", 511, false, settings.description, L"Mft"},
+        {"working_dir", 4095, true, settings.working_dir, program_folder},
+        {"java", 4095, true, settings.java, L""},
+        {"jar", 4095, true, settings.jar, L""},
+        {"main_class", 255, true, settings.main_class, L""},
+        {"java_params", 8191, true, settings.java_params, L""},
+        {"launch_params", 8191, true, settings.launch_params, L""},
+        {"memory", 63, false, settings.memory, L""},
+        {"log_file", 4095, false, settings.log_file, wrapper},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        std::wstring key(c.key, c.key + strlen(c.key));
+        // The service name line comes first, so that it is the key's own
+        // line that decides.
+        std::string base = std::string(c.key) == "service_name" ? "" : "service_name=Mft\n";
+        load(base + c.key + "=" + std::string(c.limit + 1, 'v') + "\n");
+        EXPECT_EQ(c.fallback, c.field);
+        EXPECT_TRUE(is_over_long_setting(key.c_str()));
+        unsigned long limit = 0;
+        const wchar_t* stopping = over_long_setting(true, &limit);
+        EXPECT_EQ(c.stops, stopping != nullptr);
+        if (stopping) {
+            EXPECT_EQ(key, stopping);
+            EXPECT_EQ(c.limit, limit);
+        }
+        wchar_t note[160];
+        _snwprintf(note, 160, L"Ignored a value over %lu characters, and %ls: %ls\n",
+                   (unsigned long)c.limit,
+                   c.stops ? L"Java does not start without it" : L"the default is used",
+                   key.c_str());
+        note[159] = 0;
+        EXPECT_STREQ(note, settings.settings_notes);
+
+        // A value that fits, alone or after the over-long one, is used.
+        std::string fits = std::string(c.limit, 'v');
+        for (std::string text : {base + c.key + "=" + fits + "\n",
+                                 base + c.key + "=" + fits + "v\n" + c.key + "=" + fits + "\n"}) {
+            load(text);
+            EXPECT_FALSE(is_over_long_setting(key.c_str()));
+            EXPECT_EQ(nullptr, over_long_setting(false, nullptr));
+            if (c.key != std::string("working_dir") && c.key != std::string("log_file")) {
+                EXPECT_EQ(std::wstring(c.limit, L'v'), c.field); // the paths are resolved
+            }
+        }
+    }
 }
 
 TEST_F(SettingsTest, NotesStayWithinTheirBufferAndWholeLines) {

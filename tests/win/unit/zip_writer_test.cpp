@@ -66,18 +66,41 @@ TEST_F(ZipWriterTest, EntriesLandBelowTheTargetWithEveryMissingLevel) {
     EXPECT_FALSE(exists(target + L"\\jdk-25.0.1+8-jre"));
 }
 
-TEST_F(ZipWriterTest, LaterEntryAndUnpackedFileReplaceWhatWasThere) {
+TEST_F(ZipWriterTest, UnpackedFileReplacesWhatWasThere) {
     write_bytes(target + L"\\bin\\java.exe", "an older and longer java.exe");
     HandZip zip;
-    zip.entries = {
-        stored_entry("top/release", "first"),
-        stored_entry("top/bin/java.exe", "new"),
-        stored_entry("top/release", "second"),
-    };
+    zip.entries = {stored_entry("top/bin/java.exe", "new")};
     UnzipOutcome outcome = unzip(zip);
     ASSERT_EQ(outcome.result, 0) << outcome.reason;
-    EXPECT_EQ(read_bytes(target + L"\\release"), "second");
     EXPECT_EQ(read_bytes(target + L"\\bin\\java.exe"), "new");
+}
+
+// Entries that Windows would write to one file are refused before the second
+// is written: the same path in other letters, or a short name of a file that
+// an earlier entry made.
+TEST_F(ZipWriterTest, ASecondEntryOfOneFileIsRefused) {
+    struct Case {
+        const char* first;
+        const char* second;
+        const wchar_t* file;
+        const char* reason;
+    } const cases[] = {
+        {"top/bin/java.exe", "top/BIN/JAVA.EXE", L"bin\\java.exe",
+         "a path that an earlier entry has (ignoring case) in the zip: top/BIN/JAVA.EXE"},
+        {"top/release", "top/release", L"release",
+         "a path that an earlier entry has (ignoring case) in the zip: top/release"},
+        {"top/programfile.exe", "top/PROG~5IX.EXE", L"programfile.exe",
+         "a short name (~ and a digit) in the zip: top/PROG~5IX.EXE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.second);
+        HandZip zip;
+        zip.entries = {stored_entry(c.first, "first"), stored_entry(c.second, "second")};
+        UnzipOutcome outcome = unzip(zip);
+        EXPECT_EQ(outcome.result, 1);
+        EXPECT_EQ(outcome.reason, c.reason);
+        EXPECT_EQ(read_bytes(target + L"\\" + c.file), "first");
+    }
 }
 
 TEST_F(ZipWriterTest, WriteFailuresKeepTheSystemError) {
