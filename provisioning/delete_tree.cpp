@@ -6,9 +6,9 @@
 
 #include <string_view>
 
-#include "provisioning/error_text.h"
 #include "provisioning/host.h"
-#include "provisioning/working_folder.h"
+#include "win_base/error_text.h"
+#include "win_base/paths.h"
 
 namespace {
 

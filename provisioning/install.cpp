@@ -8,13 +8,14 @@
 #include "provisioning/delete_tree.h"
 #include "provisioning/discovery.h"
 #include "provisioning/download.h"
-#include "provisioning/error_text.h"
 #include "provisioning/failure_report.h"
 #include "provisioning/host.h"
 #include "provisioning/openpgp.h"
 #include "provisioning/policy_marker.h"
 #include "provisioning/working_folder.h"
 #include "provisioning/zip_inflate.h"
+#include "win_base/error_text.h"
+#include "win_base/paths.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "common/key_value_text.h"
 #include "provisioning/whole_file.h"
 #include "provisioning/working_folder.h"
+#include "win_base/paths.h"
 
 namespace {
 

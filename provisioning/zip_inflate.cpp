@@ -5,7 +5,7 @@
 
 #include "provisioning/host.h"
 #include "provisioning/whole_file.h"
-#include "provisioning/working_folder.h"
+#include "win_base/paths.h"
 
 namespace {
 

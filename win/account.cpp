@@ -4,12 +4,12 @@
 #include <ntsecapi.h>
 #include <wchar.h>
 
-#include "provisioning/error_text.h"
 #include "win/account_names.h"
 #include "win/checked_file.h"
 #include "win/console.h"
 #include "win/service_commands.h"
 #include "win/settings.h"
+#include "win_base/error_text.h"
 
 namespace {
 

@@ -11,9 +11,7 @@
 #if LAUNCHER_APPLICATION_PROFILE
 
 #include "common/restart_policy.h"
-#include "provisioning/error_text.h"
 #include "provisioning/failure_report.h"
-#include "provisioning/working_folder.h"
 #include "win/command_line.h"
 #include "win/entry.h"
 #include "win/fips_message.h"
@@ -22,6 +20,8 @@
 #include "win/log.h"
 #include "win/progress.h"
 #include "win/settings.h"
+#include "win_base/error_text.h"
+#include "win_base/paths.h"
 
 namespace {
 

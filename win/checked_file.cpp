@@ -2,7 +2,7 @@
 
 #include <wchar.h>
 
-#include "provisioning/error_text.h"
+#include "win_base/error_text.h"
 
 namespace {
 

@@ -7,8 +7,6 @@
 #include <shellapi.h>
 #include <wchar.h>
 
-#include "provisioning/error_text.h"
-#include "provisioning/working_folder.h"
 #include "win/account.h"
 #include "win/application_start.h"
 #include "win/checked_file.h"
@@ -18,7 +16,9 @@
 #include "win/profile.h"
 #include "win/service_commands.h"
 #include "win/service_runtime.h"
-#include "provisioning/text.h"
+#include "win_base/error_text.h"
+#include "win_base/paths.h"
+#include "win_base/text.h"
 
 ProgramPaths program_paths;
 

@@ -1,8 +1,8 @@
 // Program entry of both Windows builds: paths, the result file, the commands.
 #pragma once
 #include <windows.h>
-#include "provisioning/working_folder.h"
 #include "win/settings.h"
+#include "win_base/paths.h"
 
 struct ProgramPaths {
     wchar_t executable_path[PATH_CAPACITY];

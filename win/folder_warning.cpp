@@ -5,12 +5,12 @@
 #include <sddl.h>
 #include <wchar.h>
 
-#include "provisioning/text.h"
-#include "provisioning/working_folder.h"
 #include "win/console.h"
 #include "win/entry.h"
 #include "win/folder_writers.h"
 #include "win/settings.h"
+#include "win_base/paths.h"
+#include "win_base/text.h"
 
 namespace {
 

@@ -3,10 +3,11 @@
 #include <windows.h>
 #include <wchar.h>
 
-#include "provisioning/error_text.h"
 #include "provisioning/working_folder.h"
 #include "win/log.h"
 #include "win/settings.h"
+#include "win_base/error_text.h"
+#include "win_base/paths.h"
 
 namespace {
 

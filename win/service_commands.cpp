@@ -1,11 +1,11 @@
 #include "win/service_commands.h"
 
-#include "provisioning/error_text.h"
-#include "provisioning/text.h"
 #include "win/console.h"
 #include "win/entry.h"
 #include "win/folder_warning.h"
 #include "win/settings.h"
+#include "win_base/error_text.h"
+#include "win_base/text.h"
 
 const wchar_t* service_state_name(DWORD state) {
     switch (state) {

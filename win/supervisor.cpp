@@ -3,7 +3,6 @@
 #include <string.h>
 
 #include "common/restart_policy.h"
-#include "provisioning/error_text.h"
 #include "win/command_line.h"
 #include "win/entry.h"
 #include "win/fips_message.h"
@@ -14,6 +13,7 @@
 #include "win/service_report.h"
 #include "win/service_status.h"
 #include "win/settings.h"
+#include "win_base/error_text.h"
 
 static wchar_t java_command_line[JAVA_COMMAND_LINE_CAPACITY];
 

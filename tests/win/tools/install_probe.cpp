@@ -15,10 +15,10 @@
 #include "provisioning/digest.h"
 #include "provisioning/openpgp.h"
 #include "provisioning/whole_file.h"
-#include "provisioning/working_folder.h"
 #include "provisioning/zip_inflate.h"
 #include "win/log.h"
 #include "win/settings.h"
+#include "win_base/paths.h"
 
 namespace {
 

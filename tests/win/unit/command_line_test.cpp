@@ -10,8 +10,8 @@
 #include "win/command_line.h"
 #include "win/jar_copy.h"
 #include "provisioning/failure_report.h"
-#include "provisioning/working_folder.h"
 #include "provisioning_fixture.h"
+#include "win_base/paths.h"
 
 namespace {
 

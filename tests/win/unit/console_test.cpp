@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "provisioning/error_text.h"
-#include "provisioning/text.h"
 #include "temp_folder.h"
 #include "win/console.h"
+#include "win_base/error_text.h"
+#include "win_base/text.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "provisioning/discovery.h"
 #include "provisioning/run_and_capture.h"
-#include "provisioning/working_folder.h"
 #include "provisioning_fixture.h"
+#include "win_base/paths.h"
 
 namespace {
 

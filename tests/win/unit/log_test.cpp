@@ -9,12 +9,12 @@
 #include <thread>
 #include <vector>
 
-#include "provisioning/error_text.h"
 #include "temp_folder.h"
 #include "win/console.h"
 #include "win/entry.h"
 #include "win/log.h"
 #include "win/settings.h"
+#include "win_base/error_text.h"
 
 namespace {
 

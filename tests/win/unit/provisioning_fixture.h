@@ -13,8 +13,8 @@
 #include "win/log.h"
 #include "win/settings.h"
 
-#include "provisioning/working_folder.h"
 #include "temp_folder.h"
+#include "win_base/paths.h"
 
 namespace fixture {
 

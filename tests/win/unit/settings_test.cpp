@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "provisioning/working_folder.h"
 #include "temp_folder.h"
 #include "win/entry.h"
 #include "win/settings.h"
+#include "win_base/paths.h"
 
 namespace {
 
