@@ -106,7 +106,8 @@ bool refuse(SignatureReason* reason, SignatureRefusal refusal) {
     return false;
 }
 
-// Where the line after the armor header line starts, or nbytes when there is none.
+// Finds the armor header line; false when there is none, else *after is where
+// the line after it starts.
 bool find_header(const uint8_t* file, size_t nbytes, ArmorRules rules, size_t* after) {
     if (rules == ArmorRules::byte_search) {
         for (size_t i = 0; i + kHeaderLineNbytes <= nbytes; i++) {

@@ -13,7 +13,8 @@ enum InflateResult : int {
     INFLATE_NO_ROOM = -3,               // output would grow beyond its capacity
     INFLATE_BAD_LITLEN_SYMBOL = -4,     // literal/length symbol 286 or 287
     INFLATE_BAD_DISTANCE_SYMBOL = -5,   // never returned: distance symbols 30 and 31 get no
-                                        // code (-10); the code stays for callers' tables
+                                        // code (-10, or -1 at the end of the input); the
+                                        // number stays so that the others keep theirs
     INFLATE_DISTANCE_TOO_FAR = -6,      // reaches before the start of the output
     INFLATE_TOO_MANY_CODES = -7,        // more than 286 literal/length or 30 distance codes
     INFLATE_BAD_CODELEN_CODE = -8,      // code-length code over-subscribed or incomplete

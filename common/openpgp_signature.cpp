@@ -147,7 +147,7 @@ bool read_signature_packet(const uint8_t* data, size_t data_nbytes, uint64_t now
         return false;
     }
 
-    // E: the end of the hashed area; the unhashed area's two length bytes follow it.
+    // The end of the hashed area; the unhashed area's two length bytes follow it.
     size_t hashed_end = 6 + be16(body + 4);
     if (hashed_end + 2 > body_nbytes) return not_a_packet(reason);
     if (!read_hashed_subpackets(body, hashed_end, check)) return not_a_packet(reason);

@@ -112,7 +112,6 @@ bool gzip_unpacked_nbytes(int fd, uint64_t* nbytes_out) {
     return true;
 }
 
-// One installation attempt.
 struct InstallRun {
     std::string app;
     std::string java;     // the own Java once in place

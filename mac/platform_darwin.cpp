@@ -1,4 +1,5 @@
-// macOS side of the platform calls. Built on macOS only.
+// macOS side of the platform calls. Built for macOS only: natively there, or by
+// the macos preset's Zig cross build.
 //
 //   arguments      _NSGetArgc / _NSGetArgv
 //   executable     _NSGetExecutablePath

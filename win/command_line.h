@@ -26,7 +26,7 @@ struct JavaCommandParts {
     const wchar_t* launch_params; // raw, may be empty
 };
 
-// Composes the command line from `parts` into `command_line`.
+// command_line has room for JAVA_COMMAND_LINE_CAPACITY units.
 void compose_java_command(const JavaCommandParts& parts, wchar_t* command_line);
 
 // The heap option that the `memory` setting asks for (64 units), logging the

@@ -1,5 +1,4 @@
-// User-facing output (console, redirected output, result file) and the text
-// helpers for error messages and command lines.
+// User-facing output: the console, redirected output and the result file.
 #include "win/console.h"
 
 #include <stdarg.h>

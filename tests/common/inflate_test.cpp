@@ -29,6 +29,16 @@ std::vector<uint8_t> small_litlen() {
     return l;
 }
 
+// Zero bytes after a stream's last code, so that at least the fast loop's
+// input margin follows the header; with kFastRoom of output room the codes
+// are then decoded by the fast loop, not by the careful step.
+std::vector<uint8_t> padded_for_fast_loop(BitWriter w) {
+    w.align();
+    w.bytes.insert(w.bytes.end(), 32, 0);
+    return w.bytes;
+}
+constexpr size_t kFastRoom = 300;
+
 struct StreamCase {
     const char* name;
     std::function<std::vector<uint8_t>()> make;
@@ -123,6 +133,57 @@ const StreamCase kStreamCases[] = {
          return w.bytes;
      },
      10, INFLATE_DISTANCE_TOO_FAR, ""},
+    {"literal/length code with no symbol in the fast loop",
+     [] {
+         std::vector<uint8_t> l(257, 0);
+         l[256] = 1; // one code, 0: bit 1 reaches no symbol
+         DynamicCodes c = dynamic_codes(l, {0});
+         BitWriter w;
+         c.write_header(w, true);
+         w.bits(1, 1);
+         return padded_for_fast_loop(w);
+     },
+     kFastRoom, INFLATE_NO_MATCHING_CODE, ""},
+    {"literal/length code with no symbol in a subtable in the fast loop",
+     [] {
+         std::vector<uint8_t> l(257, 0);
+         l[256] = 12; // one code of twelve zeros: its subtable holds 0 and no code
+         DynamicCodes c = dynamic_codes(l, {0});
+         BitWriter w;
+         c.write_header(w, true);
+         w.code(1, 12);
+         return padded_for_fast_loop(w);
+     },
+     kFastRoom, INFLATE_NO_MATCHING_CODE, ""},
+    {"literal/length symbol 286 in the fast loop",
+     [] {
+         BitWriter w = final_fixed_block();
+         fixed_literal(w, 'a');
+         fixed_literal(w, 286);
+         return padded_for_fast_loop(w);
+     },
+     kFastRoom, INFLATE_BAD_LITLEN_SYMBOL, ""},
+    {"fixed distance code 30 in the fast loop",
+     [] {
+         BitWriter w = final_fixed_block();
+         for (char ch : std::string("abcd"))
+             fixed_literal(w, ch);
+         fixed_literal(w, 257);
+         w.code(30, 5);
+         return padded_for_fast_loop(w);
+     },
+     kFastRoom, INFLATE_NO_MATCHING_CODE, ""},
+    {"distance code with no symbol in a subtable in the fast loop",
+     [] {
+         DynamicCodes c = dynamic_codes(small_litlen(), {9}); // one code of nine zeros
+         BitWriter w;
+         c.write_header(w, true);
+         c.literal(w, 'a');
+         c.literal(w, 257);
+         w.code(1, 9);
+         return padded_for_fast_loop(w);
+     },
+     kFastRoom, INFLATE_NO_MATCHING_CODE, ""},
     {"fixed distance code 30 followed by 15 bits",
      [] {
          BitWriter w = final_fixed_block();

@@ -12,7 +12,7 @@ from macho_file import BUILD, PROGRAM, SOURCE, read_bytes, strings
 # Adoptium's signing key as published: version 4 fingerprint and creation time.
 ADOPTIUM_FINGERPRINT = "3B04D753C9050D9A5D343F39843C48A565F8F04B"
 ADOPTIUM_CREATED = 1637072180
-TEST_KEY = os.path.join(SOURCE, "tests", "mac", "provisioning", "keys", "trusted.pem")
+TEST_KEY = os.path.join(SOURCE, "tests", "keys", "trusted.pem")
 
 PEM_BLOCK = re.compile(rb"-----BEGIN PUBLIC KEY-----\n([A-Za-z0-9+/=\n]+)-----END PUBLIC KEY-----")
 

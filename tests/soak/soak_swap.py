@@ -30,6 +30,8 @@ import tempfile
 import time
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(SOURCE, "tests"))
+from own_java_release import release_in  # noqa: E402
 OLD = "jdk-21.0.5+11"
 NEW = "jdk-25.0.1+8"
 INVARIANT = ("a Java to start whenever there was one; a new Java that does not run is never "
@@ -39,20 +41,33 @@ CASES = ("swap", "take-back")
 
 # --- What both platforms share -------------------------------------------
 
+def kill_rounds(platform, one, n, rng, whole_start_secs, window_share):
+    """Per case: one whole start to time it, then n rounds killed at a random
+    moment within `window_share` of that time. Returns {case: (survived, cuts)}."""
+    results = {}
+    for case in CASES:
+        problems, duration, _ = one(Round(case, True, False), whole_start_secs)
+        if problems:
+            print("%s %s: calibration run failed: %s" % (platform, case, "; ".join(problems)))
+        window = max(0.2, duration * window_share)
+        survived = cuts = 0
+        for i in range(n):
+            r = random_round(rng, case)
+            kill_after = rng.uniform(0, window)
+            problems, _, cut = one(r, kill_after)
+            cuts += cut
+            if problems:
+                print("  %s %s round %d (kill at %.3f s, new Java runs %s, linked Java.bad "
+                      "%s): %s" % (platform, case, i + 1, kill_after, r.new_runs, r.linked_bad,
+                                   "; ".join(problems)))
+            else:
+                survived += 1
+        results[case] = (survived, cuts)
+    return results
+
 def marker(folder, release, ready=False):
     with open(os.path.join(folder, "mavroftp-java.txt"), "w") as f:
         f.write("release=%s\n%s" % (release, "ready=1\n" if ready else ""))
-
-
-def release_in(folder):
-    try:
-        with open(os.path.join(folder, "mavroftp-java.txt")) as f:
-            for line in f:
-                if line.startswith("release="):
-                    return line[len("release="):].strip()
-    except (FileNotFoundError, NotADirectoryError):
-        return None
-    return ""
 
 
 SPARE_FILES = 3000
@@ -236,26 +251,7 @@ def windows_rounds(n, build, rng):
     env_ok = os.path.exists(os.path.join(build, "bin", "service_launcher.exe"))
     if not env_ok:
         return None
-    results = {}
-    for case in CASES:
-        problems, duration, _ = one(Round(case, True, False), 60)  # not killed: a whole start
-        if problems:
-            print("windows %s: calibration run failed: %s" % (case, "; ".join(problems)))
-        window = max(0.2, duration)
-        survived = cuts = 0
-        for i in range(n):
-            r = random_round(rng, case)
-            kill_after = rng.uniform(0, window)
-            problems, _, cut = one(r, kill_after)
-            cuts += cut
-            if problems:
-                print("  windows %s round %d (kill at %.3f s, new Java runs %s, linked Java.bad "
-                      "%s): %s" % (case, i + 1, kill_after, r.new_runs, r.linked_bad,
-                                   "; ".join(problems)))
-            else:
-                survived += 1
-        results[case] = (survived, cuts)
-    return results
+    return kill_rounds("windows", one, n, rng, 60, 1)
 
 
 def run_windows_part(n, build, seed):
@@ -347,26 +343,8 @@ def mac_rounds(n, build, rng):
         finally:
             app.cleanup()
 
-    results = {}
-    for case in CASES:
-        problems, duration, _ = one(Round(case, True, False), 120)  # not killed: a whole start
-        # Most of a start is the JVM's run after the swap.
-        window = max(0.2, duration / 2)
-        if problems:
-            print("macos %s: calibration run failed: %s" % (case, "; ".join(problems)))
-        survived = cuts = 0
-        for i in range(n):
-            r = random_round(rng, case)
-            kill_after = rng.uniform(0, window)
-            problems, _, cut = one(r, kill_after)
-            cuts += cut
-            if problems:
-                print("  macos %s round %d (kill at %.3f s, new Java runs %s, linked Java.bad "
-                      "%s): %s" % (case, i + 1, kill_after, r.new_runs, r.linked_bad,
-                                   "; ".join(problems)))
-            else:
-                survived += 1
-        results[case] = (survived, cuts)
+    # Most of a start is the JVM's run after the swap.
+    results = kill_rounds("macos", one, n, rng, 120, 0.5)
     shutil.rmtree(templates, True)
     return results
 

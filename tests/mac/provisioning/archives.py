@@ -2,37 +2,16 @@
 effects on import, so that the benchmark can use them too)."""
 import os
 import shutil
-import subprocess
+import sys
 import tarfile
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-KEYS = os.environ.get("MAC_TEST_KEYS", os.path.join(HERE, "keys"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "keys"))
+
+from gpg_signer import Signer  # noqa: E402,F401
+
 JDK17 = "/usr/lib/jvm/java-17-openjdk-amd64"
-
-
-class Signer:
-    """GnuPG with the test keys: "trusted" is the key of the test build."""
-
-    def __init__(self):
-        self.home = tempfile.mkdtemp(prefix="prov_gpg_")
-        for who in ("trusted", "other"):
-            self.gpg("--import", os.path.join(KEYS, who + ".sec.asc"))
-
-    def gpg(self, *args):
-        return subprocess.run(["gpg", "--homedir", self.home, "--batch", "--yes", *args],
-                              check=True, capture_output=True)
-
-    def sign(self, path, who="trusted", armor=False):
-        out = path + (".asc" if armor else ".sig")
-        self.gpg("-u", who + "@test.invalid", *(["--armor"] if armor else []),
-                 "--detach-sign", "-o", out, path)
-        with open(out, "rb") as f:
-            return f.read()
-
-    def cleanup(self):
-        shutil.rmtree(self.home, ignore_errors=True)
-
 
 JAVA_WRAPPER = """#!/bin/sh
 # bin/java of the test archive: notes where it runs, then runs the JDK's.

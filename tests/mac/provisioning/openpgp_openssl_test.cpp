@@ -11,7 +11,7 @@
 
 namespace {
 
-// Signs with GnuPG and the test keys of keys/: "trusted" is the key that
+// Signs with GnuPG and the test keys of tests/keys: "trusted" is the key that
 // this test build trusts, "other" is not.
 class Signatures : public ::testing::Test {
   protected:

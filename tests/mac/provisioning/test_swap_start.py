@@ -2,9 +2,13 @@
 before the installation, and only without a java setting."""
 import os
 import shutil
+import sys
 import unittest
 
 import provbed
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
+from own_java_release import release_in  # noqa: E402
 
 macbed = provbed.macbed
 
@@ -53,17 +57,6 @@ def marked(folder, marker):
     with open(os.path.join(folder, "mavroftp-java.txt"), "w") as f:
         f.write(marker)
     return folder
-
-
-def release_in(folder):
-    try:
-        with open(os.path.join(folder, "mavroftp-java.txt")) as f:
-            for line in f:
-                if line.startswith("release="):
-                    return line[len("release="):].strip()
-    except FileNotFoundError:
-        return None
-    return ""
 
 
 def tree_of(folder):

@@ -24,10 +24,9 @@ TEST(AppleScript, Escaping) {
 TEST(AppleScript, AlertWithAndWithoutDownload) {
     EXPECT_EQ(build_alert_script("T \"q\"", "line1\nC:\\x", false),
               "display alert \"T \\\"q\\\"\" message \"line1\nC:\\\\x\" as critical");
-    std::string buttons = " buttons {\"OK\", \"Download Java\"} default button \"Download Java\"";
-    EXPECT_EQ(buttons.size(), 63u);
     EXPECT_EQ(build_alert_script("T", "M", true),
-              "display alert \"T\" message \"M\" as critical" + buttons);
+              "display alert \"T\" message \"M\" as critical buttons {\"OK\", \"Download "
+              "Java\"} default button \"Download Java\"");
     EXPECT_EQ(download_java_page(),
               "https://adoptium.net/temurin/releases/?os=mac&arch=aarch64&package=jdk&version=25");
 }
@@ -57,9 +56,11 @@ TEST(LauncherLog, CreatesFoldersAndAppends) {
     std::string text;
     ASSERT_TRUE(read_whole_file(app + "/logs/mavrotest_launcher.log", text));
     EXPECT_EQ(text, "first\nsecond\nline\n");
-    // A log that cannot be written is silent.
+    // A log that cannot be written is silent and leaves what stands there.
     tree.file("blocked/logs", "a file where the folder should be");
     append_log_message(tree.path("blocked"), "dropped");
+    ASSERT_TRUE(read_whole_file(tree.path("blocked/logs"), text));
+    EXPECT_EQ(text, "a file where the folder should be");
 }
 
 TEST(ReportFatal, QuietModes) {
@@ -67,7 +68,7 @@ TEST(ReportFatal, QuietModes) {
     setenv("MAVROTEST_LAUNCHER_QUIET", "script", 1);
     EXPECT_EXIT(report_fatal(tree.root, "T", "say \"x\"", true, 78), ::testing::ExitedWithCode(78),
                 "^T: say \"x\"\ndisplay alert \"T\" message \"say \\\\\"x\\\\\"\" as critical "
-                "buttons .*\n$");
+                "buttons \\{\"OK\", \"Download Java\"\\} default button \"Download Java\"\n$");
     setenv("MAVROTEST_LAUNCHER_QUIET", "1", 1);
     EXPECT_EXIT(fail_cannot_start(tree.root, "M"), ::testing::ExitedWithCode(1),
                 "^MavroTest cannot start: M\n$");

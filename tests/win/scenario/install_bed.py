@@ -1,5 +1,5 @@
 """The own-Java installation end to end: the test build of service_launcher
-(it trusts the GnuPG test key of tests/win/keys instead of Adoptium's), the
+(it trusts the GnuPG test key of tests/keys instead of Adoptium's), the
 Adoptium double on the loopback host, JRE-like zip archives made by Python's
 zipfile or Info-ZIP zip with the Java double as bin\\java.exe, signed by gpg.
 """
@@ -13,12 +13,14 @@ import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(
+    os.path.abspath(__file__)))), "keys"))
 
 from adoptium_double import AdoptiumDouble  # noqa: E402
 from java_bed import Background, BackgroundConsoles  # noqa: E402
-from wine_run import SOURCE, TOOLS, LauncherCase  # noqa: E402
+from gpg_signer import Signer  # noqa: E402,F401
+from wine_run import TOOLS, LauncherCase  # noqa: E402
 
-KEYS = os.path.join(SOURCE, "tests", "win", "keys")
 RELEASE = "jdk-25.0.1+8"
 TOP = RELEASE + "-jre"
 ARCHIVE = "OpenJDK25U-jre_x64_windows_hotspot_25.0.1_8.zip"
@@ -27,29 +29,6 @@ FINGERPRINT = "3B04D753C9050D9A5D343F39843C48A565F8F04B"
 # The system Java the launcher may find is the test's own choice.
 for variable in ("JAVA_HOME", "JAVA_PATH"):
     os.environ.pop(variable, None)
-
-
-class Signer:
-    """GnuPG with the test keys: "trusted" is the key of the test build."""
-
-    def __init__(self):
-        self.home = tempfile.mkdtemp(prefix="win_gpg_")
-        for who in ("trusted", "other"):
-            self.gpg("--import", os.path.join(KEYS, who + ".sec.asc"))
-
-    def gpg(self, *args):
-        return subprocess.run(["gpg", "--homedir", self.home, "--batch", "--yes", *args],
-                              check=True, capture_output=True)
-
-    def sign(self, path, who="trusted", armor=False, extra=()):
-        out = path + (".asc" if armor else ".sig")
-        self.gpg("-u", who + "@test.invalid", *(["--armor"] if armor else []), *extra,
-                 "--detach-sign", "-o", out, path)
-        with open(out, "rb") as f:
-            return f.read()
-
-    def cleanup(self):
-        shutil.rmtree(self.home, ignore_errors=True)
 
 
 def jre_tree(folder, java_script="exit 0\n", payload=4096, files=12, javaw=False):

@@ -51,6 +51,24 @@ class ConsoleStop(JavaCase):
             self.launcher_lines())
         self.assertEqual(1, self.java_runs())
 
+    def test_unknown_setting_and_bad_number_reach_the_log_before_java_starts(self):
+        self.write_java_settings("colour=blue\nstop_timeout_secs=soon\n")
+        self.java_does("out up\nwait_stdin\nexit 0\n")
+        console = self.console()
+        console.wait_for(r"\nup\r?\n")
+        console.ctrl_c()
+        result = console.finish()
+        self.assertEqual(0, result.code, result)
+        settings = self.win("service_launcher.conf")
+        lines = self.launcher_lines()
+        self.assertEqual(["Running in the console (launcher 1.0); Ctrl+C stops Java",
+                          "Unknown setting: colour (%s)" % settings,
+                          "Ignored bad number: stop_timeout_secs (%s)" % settings],
+                         lines[:3])
+        self.assertTrue(lines[3].startswith("Starting Java in "), lines)
+        # The bad number kept the value of the line before it.
+        self.assertIn(STOP_LINE % 30, lines)
+
     def test_java_that_ignores_the_stop_is_killed_at_the_first_slice_after_the_timeout(self):
         for seconds in (0, 2, 3):
             # Half a second early for the clocks of two processes; before the

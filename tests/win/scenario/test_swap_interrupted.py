@@ -11,24 +11,15 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 
 from install_bed import jre_tree  # noqa: E402
 from java_bed import BackgroundConsoles  # noqa: E402
+from own_java_release import release_in  # noqa: E402
 from wine_run import LauncherCase  # noqa: E402
 
 OLD = "jdk-21.0.5+11"
 NEW = "jdk-25.0.1+8"
-
-
-def release_in(folder):
-    try:
-        with open(os.path.join(folder, "mavroftp-java.txt")) as f:
-            for line in f:
-                if line.startswith("release="):
-                    return line[len("release="):].strip()
-    except (FileNotFoundError, NotADirectoryError):
-        return None
-    return ""
 
 
 def tree_of(folder):

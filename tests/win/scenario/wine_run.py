@@ -33,9 +33,11 @@ def unix_path(path):
 
 def wine_temp_folder():
     """The Unix path of %TEMP% inside the test prefix."""
-    out = subprocess.run(["wine", "cmd", "/c", "echo", "%TEMP%"], capture_output=True,
-                         stdin=subprocess.DEVNULL, text=True, check=True)
-    return unix_path(out.stdout.strip())
+    # Through run(): under load Wine's loader may fail cmd too.
+    echoed = run("cmd", "/c", "echo", "%TEMP%")
+    if echoed.code != 0:
+        raise RuntimeError("cmd /c echo %%TEMP%% under Wine: %r" % echoed)
+    return unix_path(echoed.output.strip())
 
 
 def start(program, *arguments, **options):

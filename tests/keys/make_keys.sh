@@ -1,8 +1,9 @@
 #!/bin/sh
-# How the test keys here were made. They are created in 2020 so that tests can
-# sign with a faked date in the past (expired signatures). test_key.cpp holds
-# the trusted key's modulus, which the test build of the launcher embeds in
-# place of Adoptium's key.
+# How the test keys here were made, for the test builds of both launchers.
+# They are created in 2020 so that tests can sign with a faked date in the
+# past (expired signatures). The test builds trust the key "trusted" in place
+# of Adoptium's: the Windows one embeds its modulus (test_key.cpp), the macOS
+# one its public part as openssl reads it (trusted.pem).
 set -e
 cd "$(dirname "$0")"
 home=$(mktemp -d)
@@ -26,7 +27,7 @@ body = data[start:]
 assert body[0] == 4 and body[5] == 1, "not a version 4 RSA key"
 bits = (body[6] << 8) | body[7]
 modulus = body[8 : 8 + (bits + 7) // 8].rjust(256, b"\0")
-print("// The test build's trusted key: the modulus of keys/trusted.sec.asc (see")
+print("// The test build's trusted key: the modulus of tests/keys/trusted.sec.asc (see")
 print("// make_keys.sh). Linked in place of Adoptium's key; never delivered.")
 print('#include "common/adoptium_key.h"')
 print()
@@ -35,4 +36,8 @@ for i in range(0, 256, 12):
     print("    " + " ".join("0x%02x," % b for b in modulus[i : i + 12]))
 print("};")
 PY
+# The "!" exports the primary key itself, which has no authentication use.
+fingerprint=$(gpg --with-colons --list-keys trusted@test.invalid | awk -F: '/^fpr/ { print $10; exit }')
+gpg --export-ssh-key "$fingerprint!" > "$home/trusted.pub"
+ssh-keygen -f "$home/trusted.pub" -e -m PKCS8 > trusted.pem
 rm -rf "$home"

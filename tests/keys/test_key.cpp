@@ -1,4 +1,4 @@
-// The test build's trusted key: the modulus of keys/trusted.sec.asc (see
+// The test build's trusted key: the modulus of tests/keys/trusted.sec.asc (see
 // make_keys.sh). Linked in place of Adoptium's key; never delivered.
 #include "common/adoptium_key.h"
 
