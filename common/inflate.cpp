@@ -533,9 +533,10 @@ int fast_loop(Inflater& s, const uint32_t* litlen, const uint32_t* dist) {
         bitcnt -= (e);                                                                             \
     } while (0)
 // The value plus the entry's extra bits, which `before` (the buffer before
-// the entry was consumed) holds above its code bits.
+// the entry was consumed) holds above its code bits. Only lengths and
+// distances come here, whose kind bits are zero: bits 8-15 are the code bits.
 #define WITH_EXTRA(e, before)                                                                      \
-    (size_t((e) >> 16) + size_t(((before)&mask64(uint8_t(e))) >> entry_bits(e)))
+    (size_t((e) >> 16) + size_t(((before)&mask64(uint8_t(e))) >> uint8_t((e) >> 8)))
 
     // Every round starts with at least 56 bits and the entry of the next
     // symbol looked up. Three literals of 11 bits and the next lookup fit;
@@ -545,6 +546,40 @@ int fast_loop(Inflater& s, const uint32_t* litlen, const uint32_t* dist) {
     const uint64_t litlen_mask = mask64(kLitlenTableBits);
     REFILL();
     uint32_t e = litlen[bitbuf & litlen_mask];
+// The length of entry `e` (consumed, `saved` the buffer before it), the
+// distance of the entry `d` looked up after it, and the copy; leaves the
+// round (break) on a fault.
+#define MATCH()                                                                                    \
+    {                                                                                              \
+        const size_t length = WITH_EXTRA(e, saved);                                                \
+        if (d & kExceptional) {                                                                    \
+            if (!(d & kSubtable)) {                                                                \
+                result = INFLATE_NO_MATCHING_CODE;                                                 \
+                break;                                                                             \
+            }                                                                                      \
+            CONSUME(d);                                                                            \
+            d = dist[entry_value(d) + (bitbuf & mask64(entry_bits(d)))];                           \
+            if (d & kExceptional) { /* only kNoCode */                                             \
+                result = INFLATE_NO_MATCHING_CODE;                                                 \
+                break;                                                                             \
+            }                                                                                      \
+        }                                                                                          \
+        saved = bitbuf;                                                                            \
+        CONSUME(d);                                                                                \
+        const size_t distance = WITH_EXTRA(d, saved);                                              \
+        if (distance > size_t(out - out_start)) {                                                  \
+            result = INFLATE_DISTANCE_TOO_FAR;                                                     \
+            break;                                                                                 \
+        }                                                                                          \
+        e = litlen[bitbuf & litlen_mask];                                                          \
+        REFILL();                                                                                  \
+        copy_match(out, distance, length);                                                         \
+        out += length;                                                                             \
+    }
+
+    // The match is spelled out twice, after literals and at the start of a
+    // round, so that each path keeps its own registers: joined, the compiler
+    // swaps the two bit buffers on every match.
     do {
         uint64_t saved = bitbuf;
         CONSUME(e);
@@ -569,7 +604,15 @@ int fast_loop(Inflater& s, const uint32_t* litlen, const uint32_t* dist) {
                     continue;
                 }
             }
+            // The distance's first bits are there still (two literals and
+            // a length take at most 38 of the 56): looked up before the
+            // refill, the lookup does not wait for it.
+            uint32_t d = dist[bitbuf & mask64(kDistTableBits)];
             REFILL();
+            if (!(e & kExceptional)) {
+                MATCH();
+                continue;
+            }
         }
         if (e & kExceptional) {
             if (e & kSubtable) {
@@ -593,35 +636,13 @@ int fast_loop(Inflater& s, const uint32_t* litlen, const uint32_t* dist) {
                 break;
             }
         }
-        const size_t length = WITH_EXTRA(e, saved);
         uint32_t d = dist[bitbuf & mask64(kDistTableBits)];
-        if (d & kExceptional) {
-            if (!(d & kSubtable)) {
-                result = INFLATE_NO_MATCHING_CODE;
-                break;
-            }
-            CONSUME(d);
-            d = dist[entry_value(d) + (bitbuf & mask64(entry_bits(d)))];
-            if (d & kExceptional) { // only kNoCode
-                result = INFLATE_NO_MATCHING_CODE;
-                break;
-            }
-        }
-        saved = bitbuf;
-        CONSUME(d);
-        const size_t distance = WITH_EXTRA(d, saved);
-        if (distance > size_t(out - out_start)) {
-            result = INFLATE_DISTANCE_TOO_FAR;
-            break;
-        }
-        e = litlen[bitbuf & litlen_mask];
-        REFILL();
-        copy_match(out, distance, length);
-        out += length;
+        MATCH();
     } while (in <= in_last && out <= out_last);
 #undef REFILL
 #undef CONSUME
 #undef WITH_EXTRA
+#undef MATCH
     s.in_pos = size_t(in - s.in);
     s.out_pos = size_t(out - out_start);
     s.bitcnt = uint8_t(bitcnt);

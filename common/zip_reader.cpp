@@ -208,7 +208,21 @@ struct Walk {
     UnzipFailure* failure;
     uint32_t writes;
     ZipPathSet paths; // of the entries unpacked so far
+    // One buffer for all entries, grown to the largest: a fresh one per
+    // entry costs the system's zeroed pages again for every large file.
+    uint8_t* buffer;
+    size_t buffer_size;
 };
+
+// The walk's buffer with room for `capacity` bytes, or nullptr. The old
+// buffer goes first, so that no more than one is held at any time.
+uint8_t* buffer_for(Walk& w, size_t capacity) {
+    if (capacity <= w.buffer_size) return w.buffer;
+    std::free(w.buffer);
+    w.buffer = static_cast<uint8_t*>(std::malloc(capacity));
+    w.buffer_size = w.buffer ? capacity : 0;
+    return w.buffer;
+}
 
 // Steps of one file entry once its name has passed the checks.
 int unpack_file(Walk& w, const uint8_t* record, const char* name, const char* path) {
@@ -237,7 +251,7 @@ int unpack_file(Walk& w, const uint8_t* record, const char* name, const char* pa
         capacity = uint64_t(packed_size) * kMaxDeflateRatio < size
                        ? uint64_t(packed_size) * kMaxDeflateRatio
                        : size;
-    uint8_t* out = static_cast<uint8_t*>(std::malloc(capacity > 0 ? size_t(capacity) : 1));
+    uint8_t* out = buffer_for(w, capacity > 0 ? size_t(capacity) : 1);
     if (!out) return fail(w.failure, 0, "no memory for %s (%lu bytes)", name, (unsigned long)size);
     int result = 0;
     if (method == kMethodStored) {
@@ -263,7 +277,6 @@ int unpack_file(Walk& w, const uint8_t* record, const char* name, const char* pa
         if (w.writer(w.context, entry, &system_error) != 0)
             result = fail(w.failure, system_error, "%s could not be written", path);
     }
-    std::free(out);
     return result;
 }
 
@@ -353,7 +366,7 @@ int unzip_archive_entries(const uint8_t* archive, size_t archive_nbytes, ZipEntr
     case kDirectoryOk:
         break;
     }
-    Walk w = {archive, archive_nbytes, writer, writer_context, failure, 0, {}};
+    Walk w = {archive, archive_nbytes, writer, writer_context, failure, 0, {}, nullptr, 0};
     if (!zip_path_set_init(&w.paths, dir.entries))
         return fail(failure, 0, "no memory for the names of the zip");
     int result = 0;
@@ -366,6 +379,7 @@ int unzip_archive_entries(const uint8_t* archive, size_t archive_nbytes, ZipEntr
         else
             pos += next_record(archive + pos);
     }
+    std::free(w.buffer);
     zip_path_set_free(&w.paths);
     return result;
 }
