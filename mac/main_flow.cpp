@@ -1,3 +1,18 @@
+// The macOS launcher's one run, from its own path to the JVM:
+//
+//   main_flow      this run: bundle, settings, Java, provisioning, JVM
+//   bundle         where the launcher runs from; translocation
+//   key_value      the settings file and the other key=value readers
+//   java_discovery which Java starts, in the order the places are tried
+//   install        the own Java, when no usable one is there (install_lock,
+//                  curl, openpgp_openssl, trusted_key, file_writes)
+//   swap           a Java staged by the application put in place
+//   jvm_start      the JVM started in this process
+//   dialogs        the log, standard error and the user's dialogs
+//   proxy          which proxy curl uses (proxy_entry)
+//   tool_runner    the system's tools, by absolute path
+//   platform       the calls that differ between macOS and Linux
+//   files, text    small path, file and text helpers
 #include "mac/main_flow.h"
 
 #include "mac/app_identity.h"

@@ -1,13 +1,14 @@
+#include "provisioning/delete_tree.h"
+
 #include <windows.h>
 #include <stdlib.h>
 #include <wchar.h>
 
 #include <string_view>
 
-#include "provisioning/error_text.h"
-#include "provisioning/failure_report.h"
 #include "provisioning/host.h"
-#include "provisioning/working_folder.h"
+#include "win_base/error_text.h"
+#include "win_base/paths.h"
 
 namespace {
 

@@ -7,8 +7,10 @@
 #include "common/search_path.h"
 #include "provisioning/host.h"
 #include "provisioning/policy_marker.h"
-#include "provisioning/text.h"
+#include "provisioning/run_and_capture.h"
 #include "provisioning/working_folder.h"
+#include "win_base/paths.h"
+#include "win_base/text.h"
 
 namespace {
 

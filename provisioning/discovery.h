@@ -5,18 +5,8 @@
 #include <windows.h>
 #include <stddef.h>
 
-constexpr int PROBE_COMMAND_CAPACITY = 4128;   // a 4096-unit path, quotes and " -version"
-constexpr size_t PROBE_OUTPUT_CAPACITY = 2048; // captured output is cut at 2047 bytes
 constexpr DWORD VERSION_PROBE_SECONDS = 30;
 constexpr DWORD RUNS_HERE_PROBE_SECONDS = 60;
-
-// Runs `command_line` without a window in the working folder, standard output
-// and error into one pipe that is always drained. Returns the exit code, or -1
-// when it did not start or did not end within `timeout_seconds` (it is then
-// terminated). `output` (optional, `capacity` bytes) receives at most
-// min(2047, capacity - 1) bytes of what it wrote, NUL-terminated.
-long run_and_capture(const wchar_t* command_line, DWORD timeout_seconds, char* output,
-                     size_t capacity);
 
 // Feature version of the Java at `java_exe` (a ...\bin\java.exe): the home's
 // `release` file when it names JAVA_VERSION, else a `-version` probe. 0 when

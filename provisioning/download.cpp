@@ -7,13 +7,14 @@
 #include <string.h>
 
 #include "common/java_version.h"
-#include "provisioning/error_text.h"
 #include "provisioning/failure_report.h"
 #include "provisioning/host.h"
 #include "provisioning/https_client.h"
-#include "provisioning/text.h"
 #include "provisioning/whole_file.h"
 #include "provisioning/working_folder.h"
+#include "win_base/error_text.h"
+#include "win_base/paths.h"
+#include "win_base/text.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-// How provisioning reports a failure (the last-failure text that the
-// application start shows, and the log), and removal of a whole folder.
+// How provisioning reports a failure: the last-failure text that the
+// application start shows, and the log.
 #pragma once
 #include <windows.h>
 
@@ -14,8 +14,3 @@ void clear_provisioning_failure();
 
 // The last failure reported since the text was cleared; empty when none.
 const wchar_t* last_provisioning_failure();
-
-// Removes `folder` with everything in it. Read-only files go too; junctions
-// and folder links are removed, never followed. Returns whether the folder
-// itself is gone; errors on single entries are ignored.
-bool delete_tree(const wchar_t* folder);

@@ -8,8 +8,8 @@
 #include <wchar.h>
 #include <winhttp.h>
 
-#include "provisioning/error_text.h"
 #include "provisioning/host.h"
+#include "win_base/error_text.h"
 
 HttpTimeouts http_timeouts = HTTP_TIMEOUTS;
 

@@ -1,3 +1,21 @@
+// The own Java of the Windows launcher, installed when the machine has none:
+//
+//   install        the run below: ask, download, check, unpack, probe, mark
+//   install_lock   one installer at a time per working folder
+//   adoptium       the release service's answers
+//   download       the disk-space check and the archive into Java.download
+//   https_client   one GET on WinHTTP
+//   digest         checksums by CNG
+//   openpgp        the archive's signature by Adoptium's key (rsa_verify)
+//   zip_inflate    unpacking into the Java folder
+//   discovery      which Java runs, and the probes of one (run_and_capture)
+//   policy_marker  the Java policy and the own-Java marker
+//   swap           putting a Java staged by the application in place
+//   host           what the program lends: working folder, log, progress, lock
+//   failure_report the last failure, for the application start's message
+//   delete_tree    removal of a folder that follows no link
+//   whole_file     files read and written in one piece
+//   working_folder paths below the working folder
 #include "provisioning/install.h"
 
 #include <windows.h>
@@ -7,15 +25,17 @@
 #include "common/java_version.h"
 #include "common/own_java_names.h"
 #include "provisioning/adoptium.h"
+#include "provisioning/delete_tree.h"
 #include "provisioning/discovery.h"
 #include "provisioning/download.h"
-#include "provisioning/error_text.h"
 #include "provisioning/failure_report.h"
 #include "provisioning/host.h"
 #include "provisioning/openpgp.h"
 #include "provisioning/policy_marker.h"
 #include "provisioning/working_folder.h"
 #include "provisioning/zip_inflate.h"
+#include "win_base/error_text.h"
+#include "win_base/paths.h"
 
 namespace {
 

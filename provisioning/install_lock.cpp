@@ -3,8 +3,9 @@
 #include "common/own_java_names.h"
 #include "provisioning/failure_report.h"
 #include "provisioning/host.h"
-#include "provisioning/text.h"
 #include "provisioning/working_folder.h"
+#include "win_base/paths.h"
+#include "win_base/text.h"
 
 InstallLockResult take_install_lock(bool show_progress_window, HANDLE* lock_ret) {
     *lock_ret = nullptr;

@@ -11,7 +11,7 @@
 #include "provisioning/host.h"
 #include "provisioning/https_client.h"
 #include "provisioning/rsa_verify.h"
-#include "provisioning/text.h"
+#include "win_base/text.h"
 
 namespace {
 

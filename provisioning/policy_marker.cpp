@@ -11,6 +11,7 @@
 #include "common/own_java_names.h"
 #include "provisioning/whole_file.h"
 #include "provisioning/working_folder.h"
+#include "win_base/paths.h"
 
 namespace {
 

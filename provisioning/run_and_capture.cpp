@@ -1,7 +1,8 @@
+#include "provisioning/run_and_capture.h"
+
 #include <windows.h>
 #include <string.h>
 
-#include "provisioning/discovery.h"
 #include "provisioning/host.h"
 
 namespace {

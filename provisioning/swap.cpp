@@ -7,13 +7,15 @@
 #include "common/own_java_names.h"
 #include "common/swap_state.h"
 #include "common/swap_table.h"
+#include "provisioning/delete_tree.h"
 #include "provisioning/discovery.h"
-#include "provisioning/error_text.h"
 #include "provisioning/failure_report.h"
 #include "provisioning/host.h"
 #include "provisioning/policy_marker.h"
 #include "provisioning/whole_file.h"
 #include "provisioning/working_folder.h"
+#include "win_base/error_text.h"
+#include "win_base/paths.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "win/console.h"
 #include "win/service_commands.h"
 #include "win/settings.h"
+#include "win_base/error_text.h"
 
 namespace {
 

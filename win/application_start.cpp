@@ -7,7 +7,7 @@
 #include <stdio.h>
 
 #include "common/java_version.h"
-#include "provisioning/text.h"
+#include "win_base/text.h"
 #include "win/profile.h"
 
 #if LAUNCHER_APPLICATION_PROFILE
@@ -15,13 +15,15 @@
 #include "common/restart_policy.h"
 #include "provisioning/failure_report.h"
 #include "win/command_line.h"
-#include "win/console.h"
 #include "win/entry.h"
 #include "win/fips_message.h"
+#include "win/jar_copy.h"
 #include "win/java_process.h"
 #include "win/log.h"
 #include "win/progress.h"
 #include "win/settings.h"
+#include "win_base/error_text.h"
+#include "win_base/paths.h"
 
 namespace {
 

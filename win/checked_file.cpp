@@ -2,7 +2,7 @@
 
 #include <wchar.h>
 
-#include "win/console.h"
+#include "win_base/error_text.h"
 
 namespace {
 

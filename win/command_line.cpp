@@ -9,11 +9,12 @@
 #include "provisioning/install.h"
 #include "provisioning/install_lock.h"
 #include "provisioning/swap.h"
-#include "provisioning/text.h"
-#include "win/console.h"
+#include "win/jar_copy.h"
 #include "win/log.h"
 #include "win/profile.h"
 #include "win/settings.h"
+#include "win_base/paths.h"
+#include "win_base/text.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The Java command line: prepared afresh from the settings before every start
-// of Java, including the per-run copy of the launcher jar that Java runs.
+// of Java.
 #pragma once
 #include <wchar.h>
 
@@ -11,10 +11,6 @@ constexpr int JAVA_COMMAND_LINE_CAPACITY = 32768;
 // Never fails: problems are logged and a command line is always produced.
 // `application_start` is the GUI profile's interactive start (javaw.exe).
 void prepare_java_command(bool application_start, wchar_t* command_line);
-
-// Deletes the jar copy made by the last preparation, if any. Called once the
-// Java process of that start has ended, or when the start is given up.
-void delete_launcher_jar_copy();
 
 // Appends raw text to `command_line` as it stands, cut to what fits.
 void append_to_command_line(wchar_t* command_line, const wchar_t* text);
@@ -36,8 +32,3 @@ void compose_java_command(const JavaCommandParts& parts, wchar_t* command_line);
 // The heap option that the `memory` setting asks for (64 units), logging the
 // percentage line or the "Ignored memory=" line; empty when none.
 void memory_heap_option(const wchar_t* memory, wchar_t* option);
-
-// Copies the launcher jar to backup\_tmp\MavroLauncher-<pid>-<n>.jar and puts
-// the path that Java should run into `jar_used` (PATH_CAPACITY units): the
-// copy, or `jar` itself when the copy failed.
-void copy_launcher_jar(const wchar_t* jar, wchar_t* jar_used);

@@ -4,7 +4,7 @@
 #include <stdarg.h>
 #include <wchar.h>
 
-#include "provisioning/text.h"
+#include "win_base/text.h"
 
 HANDLE result_file = INVALID_HANDLE_VALUE;
 

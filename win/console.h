@@ -3,9 +3,6 @@
 #include <windows.h>
 #include <stddef.h>
 
-#include "provisioning/error_text.h"
-#include "provisioning/text.h"
-
 // Valid only when --result-file was given; every console_print line goes there too.
 extern HANDLE result_file;
 

@@ -1,7 +1,9 @@
+#include "win/console_mode.h"
+
 #include "provisioning/https_client.h"
 #include "win/log.h"
 #include "win/profile.h"
-#include "win/service_runtime.h"
+#include "win/service_report.h"
 #include "win/settings.h"
 #include "win/supervisor.h"
 

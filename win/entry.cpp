@@ -12,11 +12,14 @@
 #include "win/application_start.h"
 #include "win/checked_file.h"
 #include "win/console.h"
+#include "win/console_mode.h"
 #include "win/elevation.h"
 #include "win/profile.h"
 #include "win/service_commands.h"
 #include "win/service_runtime.h"
-#include "provisioning/text.h"
+#include "win_base/error_text.h"
+#include "win_base/paths.h"
+#include "win_base/text.h"
 
 ProgramPaths program_paths;
 

@@ -2,6 +2,7 @@
 #pragma once
 #include <windows.h>
 #include "win/settings.h"
+#include "win_base/paths.h"
 
 struct ProgramPaths {
     wchar_t executable_path[PATH_CAPACITY];

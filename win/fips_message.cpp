@@ -4,7 +4,7 @@
 #include <stdio.h>
 
 #include "common/restart_policy.h"
-#include "provisioning/text.h"
+#include "win_base/text.h"
 #include "win/entry.h"
 #include "win/output_pump.h"
 #include "win/profile.h"

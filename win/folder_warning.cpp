@@ -6,12 +6,12 @@
 #include <wchar.h>
 
 #include "common/own_java_names.h"
-#include "provisioning/text.h"
-#include "provisioning/working_folder.h"
 #include "win/console.h"
 #include "win/entry.h"
 #include "win/folder_writers.h"
 #include "win/settings.h"
+#include "win_base/paths.h"
+#include "win_base/text.h"
 
 namespace {
 

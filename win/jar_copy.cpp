@@ -1,12 +1,14 @@
+#include "win/jar_copy.h"
+
 #include <windows.h>
 #include <wchar.h>
 
-#include "provisioning/text.h"
+#include "win_base/text.h"
 #include "provisioning/working_folder.h"
-#include "win/command_line.h"
-#include "win/console.h"
 #include "win/log.h"
 #include "win/settings.h"
+#include "win_base/error_text.h"
+#include "win_base/paths.h"
 
 namespace {
 

@@ -8,9 +8,10 @@
 #include <stdlib.h>
 #include <wchar.h>
 
-#include "provisioning/text.h"
 #include "win/console.h"
 #include "win/settings.h"
+#include "win_base/error_text.h"
+#include "win_base/text.h"
 
 LauncherLog launcher_log = {{0}, INVALID_HANDLE_VALUE, false, 0, 0, 0, false, false, {}};
 

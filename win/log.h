@@ -7,7 +7,7 @@
 #include <stddef.h>
 
 #include "common/log_limits.h"
-#include "provisioning/working_folder.h"
+#include "win_base/paths.h"
 
 struct LauncherLog {
     wchar_t path[PATH_CAPACITY];

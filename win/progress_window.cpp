@@ -5,8 +5,8 @@
 
 #include <stdarg.h>
 
-#include "provisioning/text.h"
 #include "win/profile.h"
+#include "win_base/text.h"
 
 ProgressState progress_state = {nullptr, {0}, -1};
 

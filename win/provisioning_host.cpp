@@ -7,7 +7,7 @@
 #include "win/log.h"
 #include "win/profile.h"
 #include "win/progress.h"
-#include "win/service_runtime.h"
+#include "win/service_report.h"
 #include "win/settings.h"
 
 namespace {

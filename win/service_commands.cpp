@@ -4,6 +4,8 @@
 #include "win/entry.h"
 #include "win/folder_warning.h"
 #include "win/settings.h"
+#include "win_base/error_text.h"
+#include "win_base/text.h"
 
 const wchar_t* service_state_name(DWORD state) {
     switch (state) {

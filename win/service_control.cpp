@@ -1,7 +1,8 @@
-#include "win/service_runtime.h"
+#include "win/service_control.h"
 
 #include "provisioning/https_client.h"
 #include "win/log.h"
+#include "win/service_report.h"
 #include "win/service_status.h"
 #include "win/supervisor.h"
 

@@ -1,4 +1,4 @@
-#include "win/service_runtime.h"
+#include "win/service_report.h"
 
 #include "win/service_status.h"
 

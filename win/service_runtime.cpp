@@ -3,6 +3,8 @@
 #include "win/entry.h"
 #include "win/log.h"
 #include "win/profile.h"
+#include "win/service_control.h"
+#include "win/service_report.h"
 #include "win/service_status.h"
 #include "win/settings.h"
 #include "win/supervisor.h"

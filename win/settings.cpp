@@ -7,9 +7,10 @@
 #include <wchar.h>
 
 #include "common/settings_lines.h"
-#include "provisioning/text.h"
 #include "win/entry.h"
 #include "win/profile.h"
+#include "win_base/paths.h"
+#include "win_base/text.h"
 
 Settings settings;
 volatile LONG current_stop_timeout = DEFAULT_STOP_TIMEOUT_SECS;

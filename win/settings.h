@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <stdint.h>
 
-#include "provisioning/working_folder.h"
+#include "win_base/paths.h"
 
 constexpr int NOTES_CAPACITY = 2048;
 

@@ -4,15 +4,16 @@
 
 #include "common/restart_policy.h"
 #include "win/command_line.h"
-#include "win/console.h"
 #include "win/entry.h"
 #include "win/fips_message.h"
+#include "win/jar_copy.h"
 #include "win/java_process.h"
 #include "win/log.h"
 #include "win/profile.h"
-#include "win/service_runtime.h"
+#include "win/service_report.h"
 #include "win/service_status.h"
 #include "win/settings.h"
+#include "win_base/error_text.h"
 
 static wchar_t java_command_line[JAVA_COMMAND_LINE_CAPACITY];
 

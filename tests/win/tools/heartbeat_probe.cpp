@@ -6,7 +6,8 @@
 #include <windows.h>
 #include <stdlib.h>
 
-#include "win/service_runtime.h"
+#include "win/service_control.h"
+#include "win/service_report.h"
 #include "win/service_status.h"
 
 static void WINAPI probe_entry(DWORD argc, LPWSTR* argv) {

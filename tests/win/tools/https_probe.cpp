@@ -22,6 +22,7 @@
 #include "provisioning/working_folder.h"
 #include "win/log.h"
 #include "win/settings.h"
+#include "win_base/paths.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "provisioning/zip_inflate.h"
 #include "win/log.h"
 #include "win/settings.h"
+#include "win_base/paths.h"
 
 namespace {
 

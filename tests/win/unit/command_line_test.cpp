@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "win/command_line.h"
+#include "win/jar_copy.h"
 #include "provisioning/failure_report.h"
 #include "provisioning_fixture.h"
+#include "win_base/paths.h"
 
 namespace {
 

@@ -11,8 +11,10 @@
 #include <wchar.h>
 
 #include "temp_folder.h"
-#include "provisioning/text.h"
+#include "win_base/text.h"
 #include "win/console.h"
+#include "win_base/error_text.h"
+#include "win_base/text.h"
 
 namespace {
 

@@ -4,7 +4,9 @@
 #include <wchar.h>
 
 #include "provisioning/discovery.h"
+#include "provisioning/run_and_capture.h"
 #include "provisioning_fixture.h"
+#include "win_base/paths.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <wchar.h>
 
+#include "provisioning/delete_tree.h"
 #include "provisioning/failure_report.h"
 #include "provisioning_fixture.h"
 

@@ -14,6 +14,7 @@
 #include "win/entry.h"
 #include "win/log.h"
 #include "win/settings.h"
+#include "win_base/error_text.h"
 
 namespace {
 

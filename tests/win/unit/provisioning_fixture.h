@@ -14,6 +14,7 @@
 #include "win/settings.h"
 
 #include "temp_folder.h"
+#include "win_base/paths.h"
 
 namespace fixture {
 

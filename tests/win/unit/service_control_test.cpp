@@ -1,4 +1,5 @@
-#include "win/service_runtime.h"
+#include "win/service_control.h"
+#include "win/service_report.h"
 
 #include <gtest/gtest.h>
 

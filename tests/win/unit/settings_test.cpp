@@ -9,6 +9,7 @@
 #include "temp_folder.h"
 #include "win/entry.h"
 #include "win/settings.h"
+#include "win_base/paths.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "provisioning/text.h"
+#include "win_base/text.h"
 
 #include <stdio.h>
 #include <wchar.h>

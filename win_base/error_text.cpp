@@ -1,7 +1,7 @@
-#include "provisioning/error_text.h"
+#include "win_base/error_text.h"
 
-#include "provisioning/network_errors.h"
-#include "provisioning/text.h"
+#include "win_base/network_errors.h"
+#include "win_base/text.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "provisioning/network_errors.h"
+#include "win_base/network_errors.h"
 
 #include <winhttp.h>
 
