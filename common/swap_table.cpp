@@ -81,3 +81,28 @@ SwapStep next_swap_step(const SwapScene& scene, const SwapProgress& progress) {
     if (progress.may_count && !progress.counted) return SwapStep::count;
     return SwapStep::done;
 }
+
+void note_swap_step(SwapProgress* progress, SwapStep step, bool succeeded) {
+    switch (step) {
+    case SwapStep::done:
+        break;
+    case SwapStep::put_old_back:
+        progress->put_back_failed = !succeeded;
+        break;
+    case SwapStep::refuse_staged:
+    case SwapStep::swap_in:
+        progress->staged_handled = true;
+        break;
+    case SwapStep::try_out:
+        progress->tried_out = true;
+        break;
+    case SwapStep::count:
+        progress->counted = true;
+        break;
+    case SwapStep::take_back:
+    case SwapStep::keep_and_end:
+    case SwapStep::finish_take_back:
+        progress->taken_back = true;
+        break;
+    }
+}

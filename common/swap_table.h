@@ -55,6 +55,10 @@ enum class SwapStep {
 
 SwapStep next_swap_step(const SwapScene& scene, const SwapProgress& progress);
 
+// Notes in `progress` that `step` ran. `succeeded` counts only for
+// put_old_back: a Java.old that could not be put back ends the swap work.
+void note_swap_step(SwapProgress* progress, SwapStep step, bool succeeded);
+
 // Steps one start takes at most; the longest walk is put back, swap in, try
 // out, count, take back.
 constexpr int SWAP_MAX_STEPS = 8;

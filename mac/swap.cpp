@@ -230,51 +230,47 @@ void run_swap_steps(const std::string& app_folder, const std::string& launcher_p
     SwapProgress progress = {};
     progress.may_swap = may_swap;
     progress.may_count = may_count;
-    for (int step = 0; step < SWAP_MAX_STEPS; ++step) {
+    for (int i = 0; i < SWAP_MAX_STEPS; ++i) {
         SwapScene scene = look(run);
-        switch (next_swap_step(scene, progress)) {
+        SwapStep step = next_swap_step(scene, progress);
+        bool succeeded = true;
+        switch (step) {
         case SwapStep::done:
             return;
         case SwapStep::put_old_back:
-            progress.put_back_failed = !put_old_back(run);
+            succeeded = put_old_back(run);
             break;
         case SwapStep::refuse_staged:
             log_swap(run, format_message("{} is a link, not a folder: it is not put in place, "
                                          "and what it links to is left alone.",
                                          {to_valid_utf8(run.staged)}));
-            progress.staged_handled = true;
             break;
         case SwapStep::swap_in:
             swap_in(run);
-            progress.staged_handled = true;
             break;
         case SwapStep::try_out:
             try_out(run);
-            progress.tried_out = true;
             break;
         case SwapStep::count:
             count(run);
-            progress.counted = true;
             break;
         case SwapStep::take_back:
             take_back(run, take_back_reason(run, progress));
-            progress.taken_back = true;
             break;
         case SwapStep::keep_and_end:
             unlink(run.state_file.c_str());
             log_swap(run, format_message("{}'s new Java stays in use ({}): there is no Java "
                                          "before it to go back to.",
                                          {kAppName, take_back_reason(run, progress)}));
-            progress.taken_back = true;
             break;
         case SwapStep::finish_take_back:
             unlink(run.state_file.c_str());
             log_swap(run, format_message("{}'s new Java: the take-back an earlier start began is "
                                          "finished; {} is used.",
                                          {kAppName, to_valid_utf8(run.java)}));
-            progress.taken_back = true;
             break;
         }
+        note_swap_step(&progress, step, succeeded);
     }
 }
 

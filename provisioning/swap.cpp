@@ -206,53 +206,49 @@ void run_swap_steps(bool may_swap, bool may_count) {
     SwapProgress progress = {};
     progress.may_swap = may_swap;
     progress.may_count = may_count;
-    for (int step = 0; step < SWAP_MAX_STEPS; ++step) {
+    for (int i = 0; i < SWAP_MAX_STEPS; ++i) {
         SwapScene scene;
         SwapState state;
         look(f, &scene, &state);
-        switch (next_swap_step(scene, progress)) {
+        SwapStep step = next_swap_step(scene, progress);
+        bool succeeded = true;
+        switch (step) {
         case SwapStep::done:
             return;
         case SwapStep::put_old_back:
-            progress.put_back_failed = !put_old_back(f);
+            succeeded = put_old_back(f);
             break;
         case SwapStep::refuse_staged:
             provisioning_log(L"%ls is a link, not a folder: it is not put in place, and what it "
                              L"links to is left alone",
                              f.staged);
-            progress.staged_handled = true;
             break;
         case SwapStep::swap_in:
             swap_in(f);
-            progress.staged_handled = true;
             break;
         case SwapStep::try_out:
             try_out(f, &state);
-            progress.tried_out = true;
             break;
         case SwapStep::count:
             count(f, &state);
-            progress.counted = true;
             break;
         case SwapStep::take_back:
             take_back(f, progress, state.start_count);
-            progress.taken_back = true;
             break;
         case SwapStep::keep_and_end:
             DeleteFileW(f.state_file);
             provisioning_log(L"MavroMFT's new Java stays in use (%ls): there is no Java before it "
                              L"to go back to",
                              take_back_reason(progress, state.start_count));
-            progress.taken_back = true;
             break;
         case SwapStep::finish_take_back:
             DeleteFileW(f.state_file);
             provisioning_log(L"MavroMFT's new Java: the take-back an earlier start began is "
                              L"finished; %ls is used",
                              f.java);
-            progress.taken_back = true;
             break;
         }
+        note_swap_step(&progress, step, succeeded);
     }
 }
 

@@ -144,8 +144,9 @@ bool move(std::string& from, std::string& to) {
 bool start(Folder& f, int* budget, bool (*runs)(const std::string&)) {
     auto act = [&]() { return *budget < 0 || (*budget)-- > 0; };
     SwapProgress p = fresh();
-    for (int step = 0; step < SWAP_MAX_STEPS; ++step) {
-        switch (next_swap_step(look(f), p)) {
+    for (int i = 0; i < SWAP_MAX_STEPS; ++i) {
+        SwapStep step = next_swap_step(look(f), p);
+        switch (step) {
         case SwapStep::done:
             return true;
         case SwapStep::put_old_back:
@@ -153,7 +154,6 @@ bool start(Folder& f, int* budget, bool (*runs)(const std::string&)) {
             move(f.old_java, f.java);
             break;
         case SwapStep::refuse_staged:
-            p.staged_handled = true;
             break;
         case SwapStep::swap_in: {
             if (!f.old_java.empty()) {
@@ -169,7 +169,6 @@ bool start(Folder& f, int* budget, bool (*runs)(const std::string&)) {
             }
             if (!act()) return false;
             move(f.staged, f.java);
-            p.staged_handled = true;
             break;
         }
         case SwapStep::try_out:
@@ -177,12 +176,10 @@ bool start(Folder& f, int* budget, bool (*runs)(const std::string&)) {
                 if (!act()) return false;
                 f.count = SWAP_TAKE_BACK_COUNT;
             }
-            p.tried_out = true;
             break;
         case SwapStep::count:
             if (!act()) return false;
             f.count = f.count >= 2 ? SWAP_TAKE_BACK_COUNT : f.count + 1;
-            p.counted = true;
             break;
         case SwapStep::take_back:
             if (!f.bad_java.empty()) {
@@ -200,9 +197,9 @@ bool start(Folder& f, int* budget, bool (*runs)(const std::string&)) {
         case SwapStep::finish_take_back:
             if (!act()) return false;
             f.count = none;
-            p.taken_back = true;
             break;
         }
+        note_swap_step(&p, step, true);
     }
     return true;
 }
