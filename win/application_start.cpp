@@ -7,8 +7,8 @@
 #include <stdio.h>
 
 #include "common/java_version.h"
-#include "win_base/text.h"
 #include "win/profile.h"
+#include "win_base/text.h"
 
 #if LAUNCHER_APPLICATION_PROFILE
 
@@ -123,21 +123,18 @@ int run_application_start() {
 void compose_start_failure_text(wchar_t* text, size_t capacity, const wchar_t* failure,
                                 const wchar_t* log_path, const wchar_t* error_text,
                                 const wchar_t* command_line) {
-    if (capacity == 0) return;
-    int written;
     if (failure[0])
-        written = _snwprintf(
-            text, capacity - 1,
+        print_text(
+            text, capacity,
             L"%ls could not start: this computer has no Java " MINIMUM_JAVA_TEXT L" or later, and "
             L"one could not be downloaded.\n\n%ls\n\nInstall Java " RECOMMENDED_JAVA_TEXT L" or "
             L"later, or put one in the Java folder next to this program. Details "
             L"are in %ls.",
             profile.product, failure, log_path);
     else
-        written = _snwprintf(text, capacity - 1,
-                             L"Could not start Java: %ls\n\n%ls\n\nInstall "
-                             L"Java " RECOMMENDED_JAVA_TEXT L" or later, or "
-                             L"put it in the Java folder next to this program.",
-                             error_text, command_line);
-    text[written < 0 || (size_t)written >= capacity - 1 ? capacity - 1 : (size_t)written] = 0;
+        print_text(text, capacity,
+                   L"Could not start Java: %ls\n\n%ls\n\nInstall "
+                   L"Java " RECOMMENDED_JAVA_TEXT L" or later, or "
+                   L"put it in the Java folder next to this program.",
+                   error_text, command_line);
 }

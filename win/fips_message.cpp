@@ -4,11 +4,11 @@
 #include <stdio.h>
 
 #include "common/restart_policy.h"
-#include "win_base/text.h"
 #include "win/entry.h"
 #include "win/output_pump.h"
 #include "win/profile.h"
 #include "win/settings.h"
+#include "win_base/text.h"
 
 void format_fips_failure_message(wchar_t* message, size_t capacity, const char* reason_utf8,
                                  const wchar_t* product, const wchar_t* settings_path,
@@ -22,7 +22,7 @@ void format_fips_failure_message(wchar_t* message, size_t capacity, const char* 
     bool has_reason = reason[0] != L'\0';
     wchar_t spaced_product[64];
     print_text(spaced_product, L" %ls", product);
-    _snwprintf(message, capacity,
+    print_text(message, capacity,
                L"%ls did not start: Java ended with exit code %d because FIPS mode could not "
                L"start (-Dmavromft.fips=true in java_params of %ls). %ls%ls%ls is not started "
                L"again: fix what Java names (java -jar MavroFTP.jar -FIPS_CHECK in %ls lists "
@@ -30,7 +30,6 @@ void format_fips_failure_message(wchar_t* message, size_t capacity, const char* 
                product, static_cast<int>(JAVA_EXIT_FIPS), settings_path,
                has_reason ? L"Java: " : L"Java's reason is in the log above. ", reason,
                has_reason ? spaced_product : product, working_dir, action);
-    message[capacity - 1] = L'\0';
 }
 
 void fips_failure_message(const wchar_t* action, wchar_t* message) {

@@ -147,12 +147,10 @@ int format_log_line(const wchar_t* message, char* bytes) {
     SYSTEMTIME now;
     GetLocalTime(&now);
     wchar_t line[LOG_LINE_CAPACITY];
-    int length =
-        _snwprintf(line, LOG_LINE_CAPACITY - 1, L"%04u-%02u-%02u %02u:%02u:%02u [launcher] %ls\r\n",
-                   (unsigned)now.wYear, (unsigned)now.wMonth, (unsigned)now.wDay,
-                   (unsigned)now.wHour, (unsigned)now.wMinute, (unsigned)now.wSecond, message);
-    if (length < 0) length = LOG_LINE_CAPACITY - 1;
-    line[length] = 0;
+    print_text(line, L"%04u-%02u-%02u %02u:%02u:%02u [launcher] %ls\r\n", (unsigned)now.wYear,
+               (unsigned)now.wMonth, (unsigned)now.wDay, (unsigned)now.wHour, (unsigned)now.wMinute,
+               (unsigned)now.wSecond, message);
+    int length = (int)wcslen(line);
     int count = WideCharToMultiByte(CP_UTF8, 0, line, length, bytes, LOG_LINE_UTF8_CAPACITY,
                                     nullptr, nullptr);
     return count > 0 ? count : 0;
