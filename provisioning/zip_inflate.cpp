@@ -4,9 +4,9 @@
 #include <wchar.h>
 
 #include "provisioning/host.h"
-#include "win_base/text.h"
 #include "provisioning/whole_file.h"
 #include "win_base/paths.h"
+#include "win_base/text.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <windows.h>
 #include <wchar.h>
 
-#include "win_base/text.h"
 #include "provisioning/working_folder.h"
 #include "win/log.h"
 #include "win/settings.h"
 #include "win_base/error_text.h"
 #include "win_base/paths.h"
+#include "win_base/text.h"
 
 namespace {
 

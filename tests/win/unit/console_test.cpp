@@ -11,7 +11,6 @@
 #include <wchar.h>
 
 #include "temp_folder.h"
-#include "win_base/text.h"
 #include "win/console.h"
 #include "win_base/error_text.h"
 #include "win_base/text.h"
