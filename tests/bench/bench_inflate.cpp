@@ -8,6 +8,7 @@
 // ("jre"); the headers of /usr/include as one stream of zlib's default level
 // ("text"); the archive's entries that were compressed already ("compressed").
 #include "common/crc32.h"
+#include "common/crc32_paths.h"
 #include "common/inflate.h"
 #include "common/zip_format.h"
 #include "common/zip_reader.h"
@@ -211,7 +212,10 @@ void bm_inflate(benchmark::State& state, const Corpus* c, Impl impl) {
 // CRC-32 as the unpack checks every entry, over the decoded bytes of the
 // corpus's largest stream (its speed does not depend on the bytes). One
 // buffer, freed at the end, keeps the later peak-memory figures as they were.
-void bm_crc32(benchmark::State& state, const Corpus* c) {
+// "crc32/jre" is the path crc32_update takes; the tables are measured beside it.
+typedef uint32_t (*CrcPath)(uint32_t, const uint8_t*, size_t);
+
+void bm_crc32(benchmark::State& state, const Corpus* c, CrcPath update) {
     const Stream* largest = &c->streams[0];
     for (const Stream& s : c->streams)
         if (s.size > largest->size) largest = &s;
@@ -223,7 +227,7 @@ void bm_crc32(benchmark::State& state, const Corpus* c) {
         return;
     }
     for (auto _ : state)
-        benchmark::DoNotOptimize(crc32_of(decoded.data(), decoded.size()));
+        benchmark::DoNotOptimize(update(0, decoded.data(), decoded.size()));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(decoded.size()));
 }
 
@@ -383,7 +387,10 @@ int main(int argc, char** argv) {
                                          bm_inflate, &c, impl)
                 ->Unit(benchmark::kMillisecond)
                 ->MinTime(2.0);
-    benchmark::RegisterBenchmark("crc32/jre", bm_crc32, &g_corpora[0])
+    benchmark::RegisterBenchmark("crc32/jre", bm_crc32, &g_corpora[0], crc32_update)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1.0);
+    benchmark::RegisterBenchmark("crc32/jre/tables", bm_crc32, &g_corpora[0], crc32_update_tables)
         ->Unit(benchmark::kMillisecond)
         ->MinTime(1.0);
     benchmark::RegisterBenchmark("unpack/inflate_raw", bm_unpack_ours)
@@ -407,6 +414,14 @@ int main(int argc, char** argv) {
                     c.name.c_str(), mb(ours), mb(z), mb(ld), z > 0 ? ours / z : 0,
                     ld > 0 ? ours / ld : 0);
     }
+    bool clmul = false;
+#if CRC32_HAS_CLMUL
+    clmul = crc32_clmul_usable();
+#endif
+    double crc_chosen = collector.rate["crc32/jre"],
+           crc_tables = collector.rate["crc32/jre/tables"];
+    std::printf("  crc32      %s %7.1f  tables %7.1f   ratio %.2f\n", clmul ? "clmul " : "tables",
+                mb(crc_chosen), mb(crc_tables), crc_tables > 0 ? crc_chosen / crc_tables : 0);
     double u_ours = collector.rate["unpack/inflate_raw"], u_unzip = collector.rate["unpack/unzip"];
     std::printf("  unpack     inflate_raw %7.1f  unzip -q %7.1f   speed ratio %.2f "
                 "(above 1: faster than unzip)\n",
