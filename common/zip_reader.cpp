@@ -208,11 +208,43 @@ struct Walk {
     UnzipFailure* failure;
     uint32_t writes;
     ZipPathSet paths; // of the entries unpacked so far
-    // One buffer for all entries, grown to the largest: a fresh one per
-    // entry costs the system's zeroed pages again for every large file.
+    // One buffer for all entries, the largest allocated before the first:
+    // every fresh allocation costs the system's zeroed pages again.
     uint8_t* buffer;
     size_t buffer_size;
 };
+
+// The buffer an entry is unpacked into. A damaged size must not make us
+// allocate gigabytes: no buffer needs to be larger than what the data can
+// fill, and a smaller one gives the same result (the entry then fails with a
+// wrong size).
+uint64_t entry_capacity(uint16_t method, uint32_t packed_size, uint32_t size) {
+    if (method == kMethodStored) return packed_size < size ? packed_size : size;
+    if (method == kMethodDeflate)
+        return uint64_t(packed_size) * kMaxDeflateRatio < size
+                   ? uint64_t(packed_size) * kMaxDeflateRatio
+                   : size;
+    return 0;
+}
+
+// The largest buffer an entry of the directory needs, as far as the
+// directory can be walked (the walk itself reports where it cannot). Data
+// that cannot lie inside the archive needs none: that entry fails first.
+size_t largest_capacity(const uint8_t* archive, size_t n, const Directory& dir) {
+    uint64_t largest = 0;
+    uint64_t pos = dir.offset;
+    for (uint32_t i = 0; i < dir.entries && central_record_at(archive, n, pos); i++) {
+        const uint8_t* record = archive + pos;
+        uint32_t packed_size = le32(record + kCentralPackedSize);
+        uint64_t data_end =
+            uint64_t(le32(record + kCentralLocalOffset)) + kLocalHeaderSize + packed_size;
+        uint64_t capacity =
+            entry_capacity(le16(record + kCentralMethod), packed_size, le32(record + kCentralSize));
+        if (data_end <= n && capacity > largest) largest = capacity;
+        pos += next_record(record);
+    }
+    return largest <= SIZE_MAX ? size_t(largest) : SIZE_MAX;
+}
 
 // The walk's buffer with room for `capacity` bytes, or nullptr. The old
 // buffer goes first, so that no more than one is held at any time.
@@ -241,16 +273,7 @@ int unpack_file(Walk& w, const uint8_t* record, const char* name, const char* pa
         return fail(w.failure, 0, "%s runs past the end of the zip", name);
     const uint8_t* data = w.archive + data_start;
 
-    // A damaged size must not make us allocate gigabytes: no buffer needs to
-    // be larger than what the data can fill, and a smaller one gives the same
-    // result (the entry then fails with a wrong size).
-    uint64_t capacity = 0;
-    if (method == kMethodStored)
-        capacity = packed_size < size ? packed_size : size;
-    else if (method == kMethodDeflate)
-        capacity = uint64_t(packed_size) * kMaxDeflateRatio < size
-                       ? uint64_t(packed_size) * kMaxDeflateRatio
-                       : size;
+    uint64_t capacity = entry_capacity(method, packed_size, size);
     uint8_t* out = buffer_for(w, capacity > 0 ? size_t(capacity) : 1);
     if (!out) return fail(w.failure, 0, "no memory for %s (%lu bytes)", name, (unsigned long)size);
     int result = 0;
@@ -369,6 +392,9 @@ int unzip_archive_entries(const uint8_t* archive, size_t archive_nbytes, ZipEntr
     Walk w = {archive, archive_nbytes, writer, writer_context, failure, 0, {}, nullptr, 0};
     if (!zip_path_set_init(&w.paths, dir.entries))
         return fail(failure, 0, "no memory for the names of the zip");
+    // Should this fail, the buffer grows entry by entry, and an entry that
+    // finds no memory is the one that fails.
+    buffer_for(w, largest_capacity(archive, archive_nbytes, dir));
     int result = 0;
     uint64_t pos = dir.offset;
     for (uint32_t i = 0; i < dir.entries && result == 0; i++) {
