@@ -18,7 +18,8 @@ void text_put(BoundedText* out, std::string_view text) {
     if (out->capacity > 0) {
         size_t room = out->capacity - 1 - held;
         size_t n = text.size() < room ? text.size() : room;
-        memcpy(out->data + held, text.data(), n);
+        // An empty view may have no data at all, which memcpy must not be given.
+        if (n > 0) memcpy(out->data + held, text.data(), n);
         out->data[held + n] = '\0';
     }
     out->nbytes += text.size();

@@ -21,6 +21,7 @@ TEST(BoundedText, HoldsWhatFitsAndCountsTheRest) {
     } const cases[] = {
         {{}, ""},
         {{""}, ""},
+        {{std::string_view(), "a", std::string_view()}, "a"},
         {{"abc"}, "abc"},
         {{"ab", "", "cd", "e"}, "abcde"},
         {{"a", "bcdefgh", "ij"}, "abcdefghij"},
