@@ -12,27 +12,23 @@ const char* feature_release_key(std::string_view track) {
     return track_follows_latest(track) ? "most_recent_feature_release" : "most_recent_lts";
 }
 
-std::string api_base_with_slash(std::string_view base, size_t max_nbytes) {
-    std::string text(base);
-    if (!text.empty() && text.back() != '/' && text.size() < max_nbytes) text += '/';
-    return text;
+bool api_base_takes_slash(std::string_view base, size_t max_nbytes) {
+    return !base.empty() && base.back() != '/' && base.size() < max_nbytes;
 }
 
-std::string adoptium_releases_query(std::string_view api_base) {
-    std::string url(api_base);
-    url += "info/available_releases";
-    return url;
+void put_adoptium_releases_query(BoundedText* out, std::string_view api_base) {
+    text_put(out, api_base);
+    text_put(out, "info/available_releases");
 }
 
-std::string adoptium_asset_query(std::string_view api_base, std::string_view feature,
-                                 std::string_view os, std::string_view arch) {
-    std::string url(api_base);
-    url += "assets/latest/";
-    url += feature;
-    url += "/hotspot?architecture=";
-    url += arch;
-    url += "&image_type=jre&os=";
-    url += os;
-    url += "&vendor=eclipse";
-    return url;
+void put_adoptium_asset_query(BoundedText* out, std::string_view api_base, std::string_view feature,
+                              std::string_view os, std::string_view arch) {
+    text_put(out, api_base);
+    text_put(out, "assets/latest/");
+    text_put(out, feature);
+    text_put(out, "/hotspot?architecture=");
+    text_put(out, arch);
+    text_put(out, "&image_type=jre&os=");
+    text_put(out, os);
+    text_put(out, "&vendor=eclipse");
 }

@@ -41,7 +41,10 @@ size_t find_quoted(std::string_view text, std::string_view key) {
     for (size_t pos = text.find('"'); pos != std::string_view::npos;
          pos = text.find('"', pos + 1)) {
         if (text.size() - pos < key.size() + 2) break;
-        if (text.compare(pos + 1, key.size(), key) == 0 && text[pos + 1 + key.size()] == '"')
+        // Compared as a view, not with compare(pos, ...): its range check, which the
+        // test above makes needless, would link the runtime's exception code.
+        if (std::string_view(text.data() + pos + 1, key.size()) == key &&
+            text[pos + 1 + key.size()] == '"')
             return pos;
     }
     return std::string_view::npos;
@@ -98,14 +101,6 @@ bool json_find_value(const char* text, size_t text_nbytes, const char* key, char
     std::memcpy(value, text + offset, nbytes);
     value[nbytes] = '\0';
     return nbytes > 0;
-}
-
-bool json_find_value(std::string_view text, std::string_view key, std::string* value) {
-    size_t offset;
-    size_t nbytes;
-    bool found = json_find_value_span(text, key, JsonSpace::unicode, &offset, &nbytes);
-    value->assign(found ? text.substr(offset, nbytes) : std::string_view());
-    return found;
 }
 
 bool find_package_object(std::string_view text, size_t* object_offset, size_t* object_nbytes) {

@@ -30,7 +30,8 @@ constexpr size_t kJsonKeyMaxBytes = 61;
 bool json_find_value(const char* text, size_t text_nbytes, const char* key, char* value,
                      size_t value_capacity);
 
-// macOS form: no capacities. Returns whether a value was found; value is empty otherwise.
+// macOS form: no capacities. Returns whether a value was found; value is empty otherwise
+// (json_scan_string.cpp).
 bool json_find_value(std::string_view text, std::string_view key, std::string* value);
 
 // The package object of an asset answer: from the first '{' after the first "package" (quotes

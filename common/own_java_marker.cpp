@@ -4,25 +4,27 @@
 
 namespace {
 
-void add_line(std::string* text, std::string_view key, std::string_view value) {
-    text->append(key).append("=").append(value).append("\n");
+void put_line(BoundedText* out, std::string_view key, std::string_view value) {
+    text_put(out, key);
+    text_put(out, "=");
+    text_put(out, value);
+    text_put(out, "\n");
 }
 
 } // namespace
 
-std::string own_java_marker_text(const OwnJavaMarker& marker) {
-    std::string text = "# MavroMFT's own Java (design/72). Only a Java folder with this file is "
-                       "kept up to date by MavroMFT.\n";
-    add_line(&text, "vendor", "Eclipse Adoptium");
-    add_line(&text, "release", marker.release);
-    add_line(&text, "feature", marker.feature);
-    add_line(&text, "track", marker.track);
-    add_line(&text, "os", marker.os);
-    add_line(&text, "arch", marker.arch);
-    add_line(&text, "archive", marker.archive_name);
-    add_line(&text, "archive_sha256", marker.archive_sha256);
-    add_line(&text, "signed_by", kAdoptiumKeyFingerprint);
-    add_line(&text, "installed", marker.installed);
-    add_line(&text, "installed_by", "starter");
-    return text;
+void put_own_java_marker_text(BoundedText* out, const OwnJavaMarker& marker) {
+    text_put(out, "# MavroMFT's own Java (design/72). Only a Java folder with this file is "
+                  "kept up to date by MavroMFT.\n");
+    put_line(out, "vendor", "Eclipse Adoptium");
+    put_line(out, "release", marker.release);
+    put_line(out, "feature", marker.feature);
+    put_line(out, "track", marker.track);
+    put_line(out, "os", marker.os);
+    put_line(out, "arch", marker.arch);
+    put_line(out, "archive", marker.archive_name);
+    put_line(out, "archive_sha256", marker.archive_sha256);
+    put_line(out, "signed_by", kAdoptiumKeyFingerprint);
+    put_line(out, "installed", marker.installed);
+    put_line(out, "installed_by", "starter");
 }

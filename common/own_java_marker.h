@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "common/own_java_names.h"
+#include "common/bounded_text.h"
 
 constexpr char OWN_JAVA_MARKER_NAME[] = "mavroftp-java.txt";
 
@@ -30,4 +31,6 @@ struct OwnJavaMarker {
 
 // The twelve lines, each ended by a line feed. The first names the server
 // product in every build, and the key is Adoptium's signing key.
+void put_own_java_marker_text(BoundedText* out, const OwnJavaMarker& marker);
+// The same as std::string (own_java_marker_string.cpp).
 std::string own_java_marker_text(const OwnJavaMarker& marker);

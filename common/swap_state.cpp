@@ -6,6 +6,10 @@
 #include <stdint.h>
 #include <string.h>
 
+// Fields are cut with the string_view constructor, not substr: the positions
+// are always inside the text, and substr's range check would link the
+// runtime's exception code into the Windows programs.
+
 namespace {
 
 constexpr size_t kScanReleaseBytes = SWAP_RELEASE_CAPACITY - 1;
@@ -36,7 +40,7 @@ std::string_view next_field(std::string_view text, size_t* pos, SwapLineForm for
     size_t begin = *pos;
     while (*pos < text.size() && *pos - begin < limit && space_at(text, *pos, form) == 0)
         ++*pos;
-    return text.substr(begin, *pos - begin);
+    return std::string_view(text.data() + begin, *pos - begin);
 }
 
 // Digits as %d reads them: blanks, a sign, the digits up to the first other
@@ -79,7 +83,8 @@ SwapFields read_swap_fields(std::string_view text, SwapLineForm form) {
     if (form == SwapLineForm::scan) {
         const void* nul = memchr(text.data(), '\0', text.size());
         if (nul)
-            text = text.substr(0, static_cast<size_t>(static_cast<const char*>(nul) - text.data()));
+            text = std::string_view(
+                text.data(), static_cast<size_t>(static_cast<const char*>(nul) - text.data()));
         limit = kScanReleaseBytes;
     }
     size_t pos = 0;
@@ -101,21 +106,20 @@ void parse_swap_state(const char* text, SwapState* state) {
     state->start_count = fields.start_count;
 }
 
-std::string swap_state_line(std::string_view replaced_release, std::string_view new_release,
-                            int start_count) {
-    std::string line;
-    line.append(replaced_release).append(" ").append(new_release).append(" ");
-    line.append(std::to_string(start_count)).append("\n");
-    return line;
+void put_swap_state_line(BoundedText* out, std::string_view replaced_release,
+                         std::string_view new_release, int start_count) {
+    text_put(out, replaced_release);
+    text_put(out, " ");
+    text_put(out, new_release);
+    text_put(out, " ");
+    text_put_int(out, start_count);
+    text_put(out, "\n");
 }
 
 size_t format_swap_state(const SwapState* state, char* line) {
-    std::string text =
-        swap_state_line(state->replaced_release, state->new_release, state->start_count);
-    size_t n = text.size() < SWAP_LINE_CAPACITY ? text.size() : SWAP_LINE_CAPACITY - 1;
-    memcpy(line, text.data(), n);
-    line[n] = '\0';
-    return n;
+    BoundedText text = bounded_text(line, SWAP_LINE_CAPACITY);
+    put_swap_state_line(&text, state->replaced_release, state->new_release, state->start_count);
+    return text_held(text);
 }
 
 bool count_trial_start(int* start_count) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/bounded_text.h"
+
 constexpr size_t SWAP_RELEASE_CAPACITY = 128; // 127 bytes and the terminator
 constexpr size_t SWAP_LINE_CAPACITY = 300;    // two releases, a count, blanks, LF
 
@@ -46,10 +48,13 @@ struct SwapState {
 void parse_swap_state(const char* text, SwapState* state);
 
 // "%s %s %d\n": the line both launchers write.
+void put_swap_state_line(BoundedText* out, std::string_view replaced_release,
+                         std::string_view new_release, int start_count);
+// The same as std::string (swap_state_string.cpp).
 std::string swap_state_line(std::string_view replaced_release, std::string_view new_release,
                             int start_count);
 
-// swap_state_line into `line` (SWAP_LINE_CAPACITY bytes, cut to fit);
+// The line into `line` (SWAP_LINE_CAPACITY bytes, cut to fit);
 // returns the byte count written, without the terminator.
 size_t format_swap_state(const SwapState* state, char* line);
 

@@ -47,7 +47,8 @@ bool lookup_latest_release(const char* api, const char* track, ReleaseAsset* ass
     wchar_t error[HTTP_ERROR_CAPACITY] = L"";
     char* releases = nullptr;
     uint32_t releases_nbytes = 0;
-    lstrcpynA(url, adoptium_releases_query(base).c_str(), sizeof url);
+    BoundedText releases_url = bounded_text(url, sizeof url);
+    put_adoptium_releases_query(&releases_url, base);
     if (!fetch_answer(url, &releases, &releases_nbytes, error) ||
         !read_feature_release(releases, releases_nbytes, track, asset->feature)) {
         report_provisioning_failure(L"Adoptium could not be asked for Temurin's newest release "
@@ -60,8 +61,8 @@ bool lookup_latest_release(const char* api, const char* track, ReleaseAsset* ass
 
     char* assets = nullptr;
     uint32_t assets_nbytes = 0;
-    lstrcpynA(url, adoptium_asset_query(base, asset->feature, "windows", "x64").c_str(),
-              sizeof url);
+    BoundedText asset_url = bounded_text(url, sizeof url);
+    put_adoptium_asset_query(&asset_url, base, asset->feature, "windows", "x64");
     error[0] = L'\0';
     if (!fetch_answer(url, &assets, &assets_nbytes, error)) {
         report_provisioning_failure(L"Adoptium has no Temurin JRE %hs for Windows x64: %ls",

@@ -4,7 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <string>
+#include <string_view>
 
 #include "common/java_policy.h"
 #include "common/key_value_text.h"
@@ -48,7 +48,11 @@ bool policy_installs_own_java() {
 
 void policy_api_base(char* value, size_t capacity) {
     read_policy_value("api", value, capacity, DEFAULT_ADOPTIUM_API);
-    copy_cut(value, capacity, api_base_with_slash(value, capacity - 1).c_str());
+    size_t n = strlen(value);
+    if (api_base_takes_slash(std::string_view(value, n), capacity - 1)) {
+        value[n] = '/';
+        value[n + 1] = '\0';
+    }
 }
 
 void policy_track(char* value, size_t capacity) {
@@ -67,10 +71,10 @@ size_t format_own_java_marker(char* out, size_t capacity, const char* release, c
     char installed[32];
     snprintf(installed, sizeof installed, "%04u-%02u-%02uT%02u:%02u:%02uZ", utc.wYear, utc.wMonth,
              utc.wDay, utc.wHour, utc.wMinute, utc.wSecond);
-    std::string text = own_java_marker_text(
-        {release, feature, track, "windows", "x64", archive_name, archive_sha256, installed});
-    copy_cut(out, capacity, text.c_str());
-    return strlen(out);
+    BoundedText text = bounded_text(out, capacity);
+    put_own_java_marker_text(&text, {release, feature, track, "windows", "x64", archive_name,
+                                     archive_sha256, installed});
+    return text_held(text);
 }
 
 bool write_own_java_marker(const wchar_t* java_folder, const char* release, const char* feature,

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 namespace {
 
 // Only the exact words count: the policy is written by the application, and
@@ -53,6 +56,25 @@ TEST(JavaPolicy, QueriesAreAdoptiumsAddresses) {
     EXPECT_EQ(adoptium_asset_query("http://127.0.0.1:8080/", "21", "mac", "aarch64"),
               "http://127.0.0.1:8080/assets/latest/21/hotspot?architecture=aarch64"
               "&image_type=jre&os=mac&vendor=eclipse");
+}
+
+// Windows writes the queries into its fixed buffer: the address is the same,
+// cut to the buffer, and the count says that it was.
+TEST(JavaPolicy, BoundedQueriesAreTheAddressesCut) {
+    std::string whole =
+        adoptium_asset_query("https://api.adoptium.net/v3/", "25", "windows", "x64");
+    for (size_t capacity = 1; capacity <= whole.size() + 1; capacity++) {
+        std::string buffer(capacity, '#');
+        BoundedText out = bounded_text(&buffer[0], capacity);
+        put_adoptium_asset_query(&out, "https://api.adoptium.net/v3/", "25", "windows", "x64");
+        EXPECT_EQ(out.nbytes, whole.size());
+        EXPECT_EQ(std::string(buffer.c_str()), whole.substr(0, capacity - 1)) << capacity;
+    }
+    char url[64];
+    BoundedText out = bounded_text(url, sizeof url);
+    put_adoptium_releases_query(&out, "http://127.0.0.1:8080/");
+    EXPECT_STREQ(url, "http://127.0.0.1:8080/info/available_releases");
+    EXPECT_EQ(text_held(out), strlen(url));
 }
 
 } // namespace

@@ -57,6 +57,16 @@ class BuiltFiles(unittest.TestCase):
             with self.subTest(program=name):
                 self.assertLessEqual(os.path.getsize(os.path.join(BIN, name)), MAX_PROGRAM_NBYTES)
 
+    def test_no_string_code_of_the_runtime(self):
+        # The programs keep their texts in fixed buffers. One call of a
+        # std::string function, or of a string_view member with a range check,
+        # links libstdc++'s string and exception code, whose messages name
+        # basic_string (basic_string::_M_create, basic_string_view::substr).
+        for name in PROGRAMS:
+            with self.subTest(program=name):
+                with open(os.path.join(BIN, name), "rb") as f:
+                    self.assertNotIn(b"basic_string", f.read())
+
     def test_no_time_stamps(self):
         for pe, _ in self.each():
             self.assertEqual(0, pe.timestamp)
