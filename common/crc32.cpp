@@ -3,6 +3,7 @@
 #include "common/crc32_paths.h"
 
 #if CRC32_HAS_CLMUL
+#include <cpuid.h>
 #include <emmintrin.h>
 #include <wmmintrin.h>
 #endif
@@ -97,7 +98,21 @@ __attribute__((target("pclmul"))) inline __m128i load(const uint8_t* p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
+// CPUID leaf 1 itself: __builtin_cpu_supports would link the compiler's
+// whole CPU model table into each program, some kilobytes.
+bool clmul_usable_now() {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid(1, &eax, &ebx, &ecx, &edx) && (ecx & bit_PCLMUL) != 0;
+}
+
+// Zero (the tables alone) for anything that asks before it is set.
+const bool kClmulUsable = clmul_usable_now();
+
 } // namespace
+
+bool crc32_clmul_usable() {
+    return kClmulUsable;
+}
 
 __attribute__((target("pclmul"))) uint32_t crc32_update_clmul(uint32_t crc, const uint8_t* data,
                                                               size_t nbytes) {
@@ -138,7 +153,7 @@ __attribute__((target("pclmul"))) uint32_t crc32_update_clmul(uint32_t crc, cons
 
 uint32_t crc32_update(uint32_t crc, const uint8_t* data, size_t nbytes) {
 #if CRC32_HAS_CLMUL
-    if (cpu_has_pclmul()) return crc32_update_clmul(crc, data, nbytes);
+    if (kClmulUsable) return crc32_update_clmul(crc, data, nbytes);
 #endif
     return crc32_update_tables(crc, data, nbytes);
 }

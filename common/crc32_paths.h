@@ -5,18 +5,23 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "common/cpu_features.h"
-
 // Carry-less multiplication is compiled for x86-64 only; elsewhere (the arm64
 // macOS build) the tables do all the work.
-#define CRC32_HAS_CLMUL CPU_FEATURES_X86
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define CRC32_HAS_CLMUL 1
+#else
+#define CRC32_HAS_CLMUL 0
+#endif
 
 // Slicing by sixteen: any CPU, any length.
 uint32_t crc32_update_tables(uint32_t crc, const uint8_t* data, size_t nbytes);
 
 #if CRC32_HAS_CLMUL
+// Whether this CPU has PCLMULQDQ, asked once at start-up.
+bool crc32_clmul_usable();
+
 // Folding with PCLMULQDQ, the tables for the last bytes; any length, but only
-// on a CPU where cpu_has_pclmul().
+// on a CPU where crc32_clmul_usable().
 uint32_t crc32_update_clmul(uint32_t crc, const uint8_t* data, size_t nbytes);
 
 // The folding multipliers, each x^k mod P in the reflected bit order (bit 31

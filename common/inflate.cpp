@@ -1,18 +1,721 @@
 #include "common/inflate.h"
 
-#include "common/inflate_decoder.h"
-#include "common/inflate_paths.h"
+#include <cstring>
 
-int inflate_raw_portable(const uint8_t* in, size_t in_nbytes, uint8_t* out, size_t out_nbytes_avail,
-                         size_t* out_nbytes_ret) {
-    return inflate_decode(in, in_nbytes, out, out_nbytes_avail, out_nbytes_ret);
+// Format notes and how the tables keep the one-bit-at-a-time results:
+// - A symbol is looked up with the next kLitlenTableBits (kDistTableBits)
+//   bits; longer codes go on through a subtable. Slots that no code reaches are marked bad.
+// - Decoding bit by bit reads all 15 bits before it gives up on a bad
+//   sequence, so a bad slot means -10 only when 15 bits of real input are
+//   left, and -1 otherwise.
+// - Near the end of the input the bit buffer is padded with zero bytes; any
+//   field that takes a padding bit gives -1, checked before the field is used.
+// - While at least kFastInMargin input bytes and kFastOutMargin bytes of
+//   room are left, one refill covers a whole length/distance pair and no
+//   bound can be hit, so the fast loop skips those checks.
+
+namespace {
+
+constexpr unsigned kMaxCodeBits = 15;
+constexpr unsigned kLitlenSymbols = 288; // 286 usable; the fixed code defines two more
+constexpr unsigned kDistSymbols = 30;    // also the most a dynamic block may declare
+constexpr unsigned kCodelenSymbols = 19;
+constexpr unsigned kMaxDynamicLitlen = 286;
+
+constexpr unsigned kLitlenTableBits = 11;
+constexpr unsigned kDistTableBits = 8;
+constexpr unsigned kCodelenTableBits = 7; // code-length codes are at most 7 bits long
+
+// Room for the primary table and its subtables. A subtable of 2^s slots
+// exists because a code is s bits longer than the primary's bits; in a
+// complete code the codes below that prefix then form a full tree of height
+// s, which has at least s + 1 of them. So no subtable spends more than
+// 2^s / (s + 1) slots per symbol, and that is largest for the longest s.
+// The only incomplete codes built hold one symbol: one subtable at most.
+constexpr unsigned table_capacity(unsigned symbols, unsigned bits) {
+    return (1u << bits) + symbols * (1u << (kMaxCodeBits - bits)) / (kMaxCodeBits - bits + 1);
 }
+constexpr unsigned kLitlenTableSize = table_capacity(kLitlenSymbols, kLitlenTableBits);
+constexpr unsigned kDistTableSize = table_capacity(kDistSymbols, kDistTableBits);
+constexpr unsigned kCodelenTableSize = 1u << kCodelenTableBits;
+static_assert(kLitlenTableSize < 32768 && kDistTableSize < 32768,
+              "subtable offsets live in the 15-bit value field");
+static_assert(kLitlenTableSize >=
+                      (1u << kLitlenTableBits) + (1u << (kMaxCodeBits - kLitlenTableBits)) &&
+                  kDistTableSize >=
+                      (1u << kDistTableBits) + (1u << (kMaxCodeBits - kDistTableBits)),
+              "a one-symbol code of 15 bits fits");
+
+// A match copy writes whole words: the first 40 bytes at once, then up to
+// 7 bytes past the match's end.
+constexpr size_t kMaxMatch = 258;
+constexpr size_t kCopyMaxWrite = kMaxMatch + 7;
+static_assert(kCopyMaxWrite >= 40, "the unconditional words of a copy fit");
+// Two literals of one round and the longest match copy.
+constexpr size_t kFastOutMargin = 2 + kCopyMaxWrite;
+// A refill reads eight bytes from at most eight past the bits consumed, and
+// a round consumes at most 66 bits (two literals, a length through a
+// subtable, a distance): the refill on entry and those of the first round
+// stay within 24 bytes, later rounds within 17.
+constexpr size_t kFastInMargin = 24;
+
+// Table entry: bits 0-7 the bits a fast decoder takes at once (this level's
+// code bits plus the extra bits), so that the entry itself is the shift;
+// 8-11 this level's code bits; 12-15 the exceptional kinds; 16-30 the value;
+// bit 31 a literal. An entry with none of the kinds is a length or a
+// distance. A subtable link takes the table's bits and keeps the subtable's
+// index bits in 8-11.
+constexpr uint32_t kLiteral = 0x80000000; // value: the byte (or code-length symbol)
+constexpr uint32_t kEndBlock = 0x1000;    //
+constexpr uint32_t kNoCode = 0x2000;      // no code starts with these bits
+constexpr uint32_t kBadSymbol = 0x4000;   // literal/length 286-287
+constexpr uint32_t kSubtable = 0x8000;    // value: where the subtable starts
+constexpr uint32_t kExceptional = kEndBlock | kNoCode | kBadSymbol | kSubtable;
+constexpr uint32_t kLengthOrDistance = 0; // value: base length or base distance
+
+constexpr uint32_t entry(uint32_t kind, uint32_t value, unsigned extra, unsigned nbits) {
+    return value << 16 | kind | nbits << 8 | (nbits + extra);
+}
+inline unsigned entry_bits(uint32_t e) {
+    return (e >> 8) & 0xF;
+}
+inline unsigned entry_total_bits(uint32_t e) {
+    return e & 0xFF;
+}
+inline unsigned entry_extra(uint32_t e) {
+    return entry_total_bits(e) - entry_bits(e);
+}
+inline uint32_t entry_value(uint32_t e) {
+    return (e >> 16) & 0x7FFF;
+}
+
+const uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                  31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+const uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                  2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+const uint16_t kDistBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
+                                1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+const uint8_t kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+const uint8_t kCodelenOrder[kCodelenSymbols] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                                11, 4,  12, 3, 13, 2, 14, 1, 15};
+
+uint32_t litlen_entry(unsigned symbol, unsigned nbits) {
+    if (symbol < 256) return entry(kLiteral, symbol, 0, nbits);
+    if (symbol == 256) return entry(kEndBlock, 0, 0, nbits);
+    if (symbol < 286)
+        return entry(kLengthOrDistance, kLengthBase[symbol - 257], kLengthExtra[symbol - 257],
+                     nbits);
+    return entry(kBadSymbol, 0, 0, nbits);
+}
+
+// Distance tables are built from at most kDistSymbols lengths (a dynamic
+// block declaring more is refused, the fixed code is built with 30), so the
+// symbols 30 and 31 never get a code: their bits reach a kNoCode slot.
+static_assert(sizeof kDistBase / sizeof kDistBase[0] == kDistSymbols, "a base per symbol");
+uint32_t dist_entry(unsigned symbol, unsigned nbits) {
+    return entry(kLengthOrDistance, kDistBase[symbol], kDistExtra[symbol], nbits);
+}
+
+uint32_t codelen_entry(unsigned symbol, unsigned nbits) {
+    return entry(kLiteral, symbol, 0, nbits);
+}
+
+// A canonical code as its lengths describe it, counted once for the check
+// and the table.
+struct CodeShape {
+    unsigned count[kMaxCodeBits + 1]; // symbols per code length; count[0] have no code
+    unsigned used;                    // symbols with a code
+    int left; // below 0 over-subscribed, 0 complete (or no codes at all), above 0 incomplete
+};
+
+// Complete, or incomplete with a single code, which the format allows.
+bool is_usable_code(const CodeShape& shape) {
+    return shape.left == 0 || (shape.left > 0 && shape.used == 1);
+}
+
+CodeShape code_shape(const uint8_t* lengths, unsigned n) {
+    CodeShape shape = {};
+    for (unsigned i = 0; i < n; i++)
+        shape.count[lengths[i]]++;
+    shape.used = n - shape.count[0];
+    if (shape.used == 0) return shape;
+    shape.left = 1;
+    for (unsigned len = 1; len <= kMaxCodeBits; len++) {
+        shape.left = shape.left * 2 - int(shape.count[len]);
+        if (shape.left < 0) break;
+    }
+    return shape;
+}
+
+// Fills a lookup table of `capacity` entries for a code that is not
+// over-subscribed. Slots of an incomplete or empty code stay kNoCode.
+// Returns false, never writing past the end, should the subtables not fit
+// (table_capacity says they always do).
+bool build_table(const uint8_t* lengths, unsigned n, const CodeShape& shape, uint32_t* table,
+                 unsigned capacity, unsigned table_bits,
+                 uint32_t (*make)(unsigned symbol, unsigned nbits)) {
+    const unsigned* count = shape.count;
+    // Symbols in canonical order: by length, then by value.
+    unsigned offset[kMaxCodeBits + 2] = {};
+    for (unsigned len = 1; len <= kMaxCodeBits; len++)
+        offset[len + 1] = offset[len] + count[len];
+    uint16_t sorted[kLitlenSymbols];
+    for (unsigned i = 0; i < n; i++)
+        if (lengths[i] != 0) sorted[offset[lengths[i]]++] = uint16_t(i);
+    const unsigned used = shape.used;
+
+    // A complete code fills every slot; only the others need kNoCode first.
+    const bool complete = used > 0 && shape.left == 0;
+    const unsigned primary = 1u << table_bits;
+    if (!complete)
+        for (unsigned i = 0; i < primary; i++)
+            table[i] = entry(kNoCode, 0, 0, 0);
+
+    unsigned code = 0; // canonical code of sorted[k], kept at len bits
+    unsigned len = 0;  // its length
+    unsigned next_sub = primary;
+    unsigned sub_start = 0, sub_bits = 0;
+    unsigned current_prefix = ~0u;
+    unsigned reversed = 0; // the code with its bits in stream order
+    for (unsigned k = 0; k < used; k++) {
+        unsigned symbol = sorted[k];
+        if (k == 0) {
+            len = lengths[symbol];
+            code = 0;
+        } else {
+            // Add one to the code; in stream order the carry runs from the
+            // highest bit down. A longer code appends zeros, which leaves
+            // the stream-order value as it is.
+            code++;
+            unsigned bit = 1u << (len - 1);
+            while (reversed & bit)
+                bit >>= 1;
+            reversed = (reversed & (bit - 1)) | bit;
+            while (lengths[symbol] > len) {
+                code <<= 1;
+                len++;
+            }
+        }
+        if (len <= table_bits) {
+            const uint32_t e = make(symbol, len);
+            for (unsigned i = reversed; i < primary; i += 1u << len)
+                table[i] = e;
+            continue;
+        }
+        unsigned prefix = reversed & (primary - 1);
+        if (prefix != current_prefix) {
+            // Codes sharing these first bits are contiguous in canonical
+            // order; the last of them is the longest.
+            unsigned last = k;
+            unsigned c = code, l = len;
+            while (last + 1 < used) {
+                unsigned next_len = lengths[sorted[last + 1]];
+                unsigned nc = (c + 1) << (next_len - l);
+                if ((nc >> (next_len - table_bits)) != (code >> (len - table_bits))) break;
+                last++;
+                c = nc;
+                l = next_len;
+            }
+            current_prefix = prefix;
+            sub_bits = l - table_bits;
+            sub_start = next_sub;
+            next_sub += 1u << sub_bits;
+            if (next_sub > capacity) return false;
+            if (!complete)
+                for (unsigned i = 0; i < (1u << sub_bits); i++)
+                    table[sub_start + i] = entry(kNoCode, 0, 0, 0);
+            table[prefix] = sub_start << 16 | kSubtable | sub_bits << 8 | table_bits;
+        }
+        const unsigned sub_len = len - table_bits;
+        const uint32_t e = make(symbol, sub_len);
+        for (unsigned i = reversed >> table_bits; i < (1u << sub_bits); i += 1u << sub_len)
+            table[sub_start + i] = e;
+    }
+    return true;
+}
+
+struct FixedTables {
+    uint32_t litlen[1u << kLitlenTableBits];
+    uint32_t dist[1u << kDistTableBits];
+};
+
+FixedTables make_fixed_tables() {
+    FixedTables t;
+    uint8_t lengths[kLitlenSymbols];
+    unsigned i = 0;
+    for (; i < 144; i++)
+        lengths[i] = 8;
+    for (; i < 256; i++)
+        lengths[i] = 9;
+    for (; i < 280; i++)
+        lengths[i] = 7;
+    for (; i < 288; i++)
+        lengths[i] = 8;
+    build_table(lengths, kLitlenSymbols, code_shape(lengths, kLitlenSymbols), t.litlen,
+                1u << kLitlenTableBits, kLitlenTableBits, litlen_entry);
+    for (i = 0; i < kDistSymbols; i++)
+        lengths[i] = 5;
+    build_table(lengths, kDistSymbols, code_shape(lengths, kDistSymbols), t.dist,
+                1u << kDistTableBits, kDistTableBits, dist_entry);
+    return t;
+}
+
+const FixedTables& fixed_tables() {
+    static const FixedTables built = make_fixed_tables(); // once per process
+    return built;
+}
+
+struct Inflater {
+    const uint8_t* in;
+    size_t in_nbytes;
+    size_t in_pos;    // next byte to load into the bit buffer
+    uint64_t bitbuf;  // next bits, least significant first
+    unsigned bitcnt;  // valid bits in bitbuf
+    unsigned padding; // zero bytes loaded past the end of the input
+    uint8_t* out;
+    size_t out_cap;
+    size_t out_pos;
+    uint32_t litlen[kLitlenTableSize];
+    uint32_t dist[kDistTableSize];
+};
+
+inline uint64_t mask64(unsigned nbits) {
+    return (uint64_t(1) << nbits) - 1;
+}
+
+// Real (not padding) bits in the buffer; negative once padding was taken.
+inline long real_bits(const Inflater& s) {
+    return long(s.bitcnt) - 8 * long(s.padding);
+}
+
+inline void refill_careful(Inflater& s) {
+    if (s.bitcnt < 56 && s.in_nbytes - s.in_pos >= 8) {
+        uint64_t word;
+        std::memcpy(&word, s.in + s.in_pos, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        word = __builtin_bswap64(word);
+#endif
+        s.bitbuf |= word << s.bitcnt;
+        s.in_pos += (63 - s.bitcnt) >> 3;
+        s.bitcnt |= 56;
+        return;
+    }
+    while (s.bitcnt < 56) {
+        uint64_t byte = 0;
+        if (s.in_pos < s.in_nbytes)
+            byte = s.in[s.in_pos++];
+        else
+            s.padding++;
+        s.bitbuf |= byte << s.bitcnt;
+        s.bitcnt += 8;
+    }
+}
+
+inline void consume(Inflater& s, unsigned nbits) {
+    s.bitbuf >>= nbits;
+    s.bitcnt -= nbits;
+}
+
+int get_bits(Inflater& s, unsigned nbits, unsigned* value) {
+    refill_careful(s);
+    if (real_bits(s) < long(nbits)) return INFLATE_INPUT_ENDED;
+    *value = unsigned(s.bitbuf & mask64(nbits));
+    consume(s, nbits);
+    return INFLATE_OK;
+}
+
+inline uint32_t lookup(const uint32_t* table, unsigned table_bits, uint64_t bitbuf,
+                       unsigned* nbits) {
+    uint32_t e = table[bitbuf & mask64(table_bits)];
+    if (e & kSubtable) {
+        e = table[entry_value(e) + ((bitbuf >> table_bits) & mask64(entry_bits(e)))];
+        *nbits = table_bits + entry_bits(e);
+        return e;
+    }
+    *nbits = entry_bits(e);
+    return e;
+}
+
+// One symbol with every check; a kBadSymbol entry is returned to the caller.
+int decode_careful(Inflater& s, const uint32_t* table, unsigned table_bits, uint32_t* e) {
+    refill_careful(s);
+    unsigned nbits;
+    *e = lookup(table, table_bits, s.bitbuf, &nbits);
+    if (*e & kNoCode)
+        return real_bits(s) >= long(kMaxCodeBits) ? INFLATE_NO_MATCHING_CODE : INFLATE_INPUT_ENDED;
+    if (real_bits(s) < long(nbits)) return INFLATE_INPUT_ENDED;
+    consume(s, nbits);
+    return INFLATE_OK;
+}
+
+int stored_block(Inflater& s) {
+    // Back to the byte boundary; whole bytes left in the buffer are unread.
+    consume(s, s.bitcnt & 7);
+    s.in_pos -= s.bitcnt / 8 - s.padding;
+    s.bitbuf = 0;
+    s.bitcnt = 0;
+    s.padding = 0;
+    if (s.in_nbytes - s.in_pos < 4) return INFLATE_BAD_STORED_BLOCK;
+    const uint8_t* p = s.in + s.in_pos;
+    unsigned len = p[0] | unsigned(p[1]) << 8;
+    unsigned nlen = p[2] | unsigned(p[3]) << 8;
+    if (len != (~nlen & 0xFFFF)) return INFLATE_BAD_STORED_BLOCK;
+    s.in_pos += 4;
+    if (s.in_nbytes - s.in_pos < len) return INFLATE_BAD_STORED_BLOCK;
+    if (s.out_cap - s.out_pos < len) return INFLATE_NO_ROOM;
+    if (len > 0) std::memcpy(s.out + s.out_pos, s.in + s.in_pos, len);
+    s.in_pos += len;
+    s.out_pos += len;
+    return INFLATE_OK;
+}
+
+int read_dynamic_tables(Inflater& s) {
+    unsigned header;
+    int r = get_bits(s, 14, &header);
+    if (r != INFLATE_OK) return r;
+    unsigned nlen = (header & 0x1F) + 257;
+    unsigned ndist = ((header >> 5) & 0x1F) + 1;
+    unsigned ncode = (header >> 10) + 4;
+    if (nlen > kMaxDynamicLitlen || ndist > kDistSymbols) return INFLATE_TOO_MANY_CODES;
+
+    uint8_t lengths[kMaxDynamicLitlen + kDistSymbols] = {};
+    for (unsigned i = 0; i < ncode; i++) {
+        unsigned v;
+        if ((r = get_bits(s, 3, &v)) != INFLATE_OK) return r;
+        lengths[kCodelenOrder[i]] = uint8_t(v);
+    }
+    const CodeShape codelen_shape = code_shape(lengths, kCodelenSymbols);
+    if (codelen_shape.left != 0) return INFLATE_BAD_CODELEN_CODE;
+    uint32_t codelen[kCodelenTableSize];
+    build_table(lengths, kCodelenSymbols, codelen_shape, codelen, kCodelenTableSize,
+                kCodelenTableBits, codelen_entry);
+
+    unsigned index = 0;
+    while (index < nlen + ndist) {
+        uint32_t e;
+        if ((r = decode_careful(s, codelen, kCodelenTableBits, &e)) != INFLATE_OK) return r;
+        unsigned symbol = entry_value(e);
+        if (symbol < 16) {
+            lengths[index++] = uint8_t(symbol);
+            continue;
+        }
+        unsigned len = 0, repeat;
+        if (symbol == 16) {
+            if (index == 0) return INFLATE_REPEAT_WITHOUT_LENGTH;
+            len = lengths[index - 1];
+            r = get_bits(s, 2, &repeat);
+            repeat += 3;
+        } else if (symbol == 17) {
+            r = get_bits(s, 3, &repeat);
+            repeat += 3;
+        } else {
+            r = get_bits(s, 7, &repeat);
+            repeat += 11;
+        }
+        if (r != INFLATE_OK) return r;
+        if (index + repeat > nlen + ndist) return INFLATE_NO_MATCHING_CODE;
+        while (repeat--)
+            lengths[index++] = uint8_t(len);
+    }
+    if (lengths[256] == 0) return INFLATE_NO_END_OF_BLOCK;
+    const CodeShape litlen = code_shape(lengths, nlen);
+    if (!is_usable_code(litlen)) return INFLATE_BAD_LITLEN_CODE;
+    const CodeShape dist = code_shape(lengths + nlen, ndist);
+    if (!is_usable_code(dist)) return INFLATE_BAD_DISTANCE_CODE;
+    if (!build_table(lengths, nlen, litlen, s.litlen, kLitlenTableSize, kLitlenTableBits,
+                     litlen_entry))
+        return INFLATE_BAD_LITLEN_CODE;
+    if (!build_table(lengths + nlen, ndist, dist, s.dist, kDistTableSize, kDistTableBits,
+                     dist_entry))
+        return INFLATE_BAD_DISTANCE_CODE;
+    return INFLATE_OK;
+}
+
+inline void store64(uint8_t* p, uint64_t v) {
+    std::memcpy(p, &v, 8);
+}
+inline uint64_t load64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+// Little-endian word of the next input bytes; the fast loop runs only where
+// eight bytes are there.
+inline uint64_t load64_le(const uint8_t* p) {
+    uint64_t v = load64(p);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    v = __builtin_bswap64(v);
+#endif
+    return v;
+}
+
+constexpr int kLeftFastLoop = 1;
+
+// Copies a match of `length` bytes from `distance` back, writing at most
+// kCopyMaxWrite bytes. Short matches are the common ones, so the first
+// words go without a test of the length.
+inline void copy_match(uint8_t* dst, size_t distance, size_t length) {
+    const uint8_t* src = dst - distance;
+    uint8_t* const end = dst + length;
+    if (distance >= 8) {
+        // A word never overlaps the one it is copied from; later words
+        // read bytes that earlier ones wrote, as the format demands.
+        store64(dst, load64(src));
+        store64(dst + 8, load64(src + 8));
+        store64(dst + 16, load64(src + 16));
+        store64(dst + 24, load64(src + 24));
+        store64(dst + 32, load64(src + 32));
+        dst += 40;
+        src += 40;
+        while (dst < end) {
+            store64(dst, load64(src));
+            dst += 8;
+            src += 8;
+        }
+    } else if (distance == 1) {
+        const uint64_t v = *src * uint64_t(0x0101010101010101);
+        store64(dst, v);
+        store64(dst + 8, v);
+        store64(dst + 16, v);
+        store64(dst + 24, v);
+        dst += 32;
+        while (dst < end) {
+            store64(dst, v);
+            dst += 8;
+        }
+    } else {
+        // Each word repeats the pattern correctly for its first `distance`
+        // bytes; the next word starts there.
+        store64(dst, load64(src));
+        dst += distance;
+        src += distance;
+        do {
+            store64(dst, load64(src));
+            dst += distance;
+            src += distance;
+        } while (dst < end);
+    }
+}
+
+// Decodes while no bound can be hit: at least kFastInMargin bytes of input
+// and kFastOutMargin bytes of room at the start of every round. The state
+// lives in locals because every byte written through `out` could otherwise
+// alias it. Returns kLeftFastLoop, or the block's result.
+int fast_loop(Inflater& s, const uint32_t* litlen, const uint32_t* dist) {
+    if (s.in_nbytes - s.in_pos < kFastInMargin || s.out_cap - s.out_pos < kFastOutMargin)
+        return kLeftFastLoop;
+    const uint8_t* in = s.in + s.in_pos;
+    const uint8_t* const in_last = s.in + s.in_nbytes - kFastInMargin;
+    uint8_t* const out_start = s.out;
+    uint8_t* out = s.out + s.out_pos;
+    uint8_t* const out_last = s.out + s.out_cap - kFastOutMargin;
+    uint64_t bitbuf = s.bitbuf;
+    // Only the low byte counts: whole entries are subtracted, and their low
+    // byte is the bits they take.
+    uint32_t bitcnt = s.bitcnt;
+    int result = kLeftFastLoop;
+
+// Bits above the count are the next input bits already, so OR-ing the same
+// bytes in again is harmless; afterwards at least 56 bits are there and the
+// low bits are unchanged, so an entry looked up before stays right.
+#define REFILL()                                                                                   \
+    do {                                                                                           \
+        bitbuf |= load64_le(in) << uint8_t(bitcnt);                                                \
+        in += 7 - ((bitcnt >> 3) & 7);                                                             \
+        bitcnt |= 56;                                                                              \
+    } while (0)
+#define CONSUME(e)                                                                                 \
+    do {                                                                                           \
+        bitbuf >>= uint8_t(e);                                                                     \
+        bitcnt -= (e);                                                                             \
+    } while (0)
+// The value plus the entry's extra bits, which `before` (the buffer before
+// the entry was consumed) holds above its code bits. Only lengths and
+// distances come here, whose kind bits are zero: bits 8-15 are the code bits.
+#define WITH_EXTRA(e, before)                                                                      \
+    (size_t((e) >> 16) + size_t(((before)&mask64(uint8_t(e))) >> uint8_t((e) >> 8)))
+
+    // Every round starts with at least 56 bits and the entry of the next
+    // symbol looked up. Three literals of 11 bits and the next lookup fit;
+    // a length is reached with at least 40 bits (a primary entry of 16, or a
+    // refill after literals or a subtable), enough for a distance of 28 bits
+    // and the next lookup.
+    const uint64_t litlen_mask = mask64(kLitlenTableBits);
+    REFILL();
+    uint32_t e = litlen[bitbuf & litlen_mask];
+// The length of entry `e` (consumed, `saved` the buffer before it), the
+// distance of the entry `d` looked up after it, and the copy; leaves the
+// round (break) on a fault.
+#define MATCH()                                                                                    \
+    {                                                                                              \
+        const size_t length = WITH_EXTRA(e, saved);                                                \
+        if (d & kExceptional) {                                                                    \
+            if (!(d & kSubtable)) {                                                                \
+                result = INFLATE_NO_MATCHING_CODE;                                                 \
+                break;                                                                             \
+            }                                                                                      \
+            CONSUME(d);                                                                            \
+            d = dist[entry_value(d) + (bitbuf & mask64(entry_bits(d)))];                           \
+            if (d & kExceptional) { /* only kNoCode */                                             \
+                result = INFLATE_NO_MATCHING_CODE;                                                 \
+                break;                                                                             \
+            }                                                                                      \
+        }                                                                                          \
+        saved = bitbuf;                                                                            \
+        CONSUME(d);                                                                                \
+        const size_t distance = WITH_EXTRA(d, saved);                                              \
+        if (distance > size_t(out - out_start)) {                                                  \
+            result = INFLATE_DISTANCE_TOO_FAR;                                                     \
+            break;                                                                                 \
+        }                                                                                          \
+        e = litlen[bitbuf & litlen_mask];                                                          \
+        REFILL();                                                                                  \
+        copy_match(out, distance, length);                                                         \
+        out += length;                                                                             \
+    }
+
+    // The match is spelled out twice, after literals and at the start of a
+    // round, so that each path keeps its own registers: joined, the compiler
+    // swaps the two bit buffers on every match.
+    do {
+        uint64_t saved = bitbuf;
+        CONSUME(e);
+        if (e & kLiteral) {
+            // Up to three literals per refill.
+            uint8_t lit = uint8_t(e >> 16);
+            e = litlen[bitbuf & litlen_mask];
+            saved = bitbuf;
+            CONSUME(e);
+            *out++ = lit;
+            if (e & kLiteral) {
+                lit = uint8_t(e >> 16);
+                e = litlen[bitbuf & litlen_mask];
+                saved = bitbuf;
+                CONSUME(e);
+                *out++ = lit;
+                if (e & kLiteral) {
+                    lit = uint8_t(e >> 16);
+                    e = litlen[bitbuf & litlen_mask];
+                    REFILL();
+                    *out++ = lit;
+                    continue;
+                }
+            }
+            // The distance's first bits are there still (two literals and
+            // a length take at most 38 of the 56): looked up before the
+            // refill, the lookup does not wait for it.
+            uint32_t d = dist[bitbuf & mask64(kDistTableBits)];
+            REFILL();
+            if (!(e & kExceptional)) {
+                MATCH();
+                continue;
+            }
+        }
+        if (e & kExceptional) {
+            if (e & kSubtable) {
+                e = litlen[entry_value(e) + (bitbuf & mask64(entry_bits(e)))];
+                saved = bitbuf;
+                CONSUME(e);
+                if (e & kLiteral) {
+                    const uint8_t lit = uint8_t(e >> 16);
+                    e = litlen[bitbuf & litlen_mask];
+                    REFILL();
+                    *out++ = lit;
+                    continue;
+                }
+                REFILL();
+            }
+            if (e & kExceptional) {
+                if (e & kEndBlock)
+                    result = INFLATE_OK;
+                else
+                    result = (e & kNoCode) ? INFLATE_NO_MATCHING_CODE : INFLATE_BAD_LITLEN_SYMBOL;
+                break;
+            }
+        }
+        uint32_t d = dist[bitbuf & mask64(kDistTableBits)];
+        MATCH();
+    } while (in <= in_last && out <= out_last);
+#undef REFILL
+#undef CONSUME
+#undef WITH_EXTRA
+#undef MATCH
+    s.in_pos = size_t(in - s.in);
+    s.out_pos = size_t(out - out_start);
+    s.bitcnt = uint8_t(bitcnt);
+    s.bitbuf = bitbuf & mask64(s.bitcnt);
+    return result;
+}
+
+int codes_block(Inflater& s, const uint32_t* litlen, const uint32_t* dist) {
+    for (;;) {
+        int r = fast_loop(s, litlen, dist);
+        if (r != kLeftFastLoop) return r;
+
+        // Careful step: one symbol with every check.
+        uint32_t e;
+        r = decode_careful(s, litlen, kLitlenTableBits, &e);
+        if (r != INFLATE_OK) return r;
+        if (e & kLiteral) {
+            if (s.out_pos == s.out_cap) return INFLATE_NO_ROOM;
+            s.out[s.out_pos++] = uint8_t(entry_value(e));
+            continue;
+        }
+        if (e & kEndBlock) return INFLATE_OK;
+        if (e & kBadSymbol) return INFLATE_BAD_LITLEN_SYMBOL;
+        unsigned extra_value;
+        if ((r = get_bits(s, entry_extra(e), &extra_value)) != INFLATE_OK) return r;
+        size_t length = entry_value(e) + extra_value;
+        uint32_t d;
+        if ((r = decode_careful(s, dist, kDistTableBits, &d)) != INFLATE_OK) return r;
+        if ((r = get_bits(s, entry_extra(d), &extra_value)) != INFLATE_OK) return r;
+        size_t distance = entry_value(d) + extra_value;
+        if (distance > s.out_pos) return INFLATE_DISTANCE_TOO_FAR;
+        if (length > s.out_cap - s.out_pos) return INFLATE_NO_ROOM;
+        for (size_t i = 0; i < length; i++, s.out_pos++)
+            s.out[s.out_pos] = s.out[s.out_pos - distance];
+    }
+}
+
+int inflate_blocks(Inflater& s) {
+    for (;;) {
+        unsigned header;
+        int r = get_bits(s, 3, &header);
+        if (r != INFLATE_OK) return r;
+        unsigned type = header >> 1;
+        if (type == 0) {
+            r = stored_block(s);
+        } else if (type == 1) {
+            const FixedTables& fixed = fixed_tables();
+            r = codes_block(s, fixed.litlen, fixed.dist);
+        } else if (type == 2) {
+            r = read_dynamic_tables(s);
+            if (r == INFLATE_OK) r = codes_block(s, s.litlen, s.dist);
+        } else {
+            r = INFLATE_BAD_BLOCK_TYPE;
+        }
+        if (r != INFLATE_OK || (header & 1)) return r;
+    }
+}
+
+} // namespace
 
 int inflate_raw(const uint8_t* in, size_t in_nbytes, uint8_t* out, size_t out_nbytes_avail,
                 size_t* out_nbytes_ret) {
-#if CPU_FEATURES_X86
-    if (cpu_has_bmi2())
-        return inflate_raw_bmi2(in, in_nbytes, out, out_nbytes_avail, out_nbytes_ret);
-#endif
-    return inflate_decode(in, in_nbytes, out, out_nbytes_avail, out_nbytes_ret);
+    Inflater s;
+    s.in = in;
+    s.in_nbytes = in_nbytes;
+    s.in_pos = 0;
+    s.bitbuf = 0;
+    s.bitcnt = 0;
+    s.padding = 0;
+    s.out = out;
+    s.out_cap = out_nbytes_avail;
+    s.out_pos = 0;
+    int r = inflate_blocks(s);
+    *out_nbytes_ret = s.out_pos;
+    return r;
 }

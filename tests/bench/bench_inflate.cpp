@@ -416,7 +416,7 @@ int main(int argc, char** argv) {
     }
     bool clmul = false;
 #if CRC32_HAS_CLMUL
-    clmul = cpu_has_pclmul();
+    clmul = crc32_clmul_usable();
 #endif
     double crc_chosen = collector.rate["crc32/jre"],
            crc_tables = collector.rate["crc32/jre/tables"];

@@ -30,7 +30,7 @@ struct Path {
 std::vector<Path> runnable_paths() {
     std::vector<Path> paths = {{"tables", crc32_update_tables}, {"chosen", crc32_update}};
 #if CRC32_HAS_CLMUL
-    if (cpu_has_pclmul()) paths.push_back({"clmul", crc32_update_clmul});
+    if (crc32_clmul_usable()) paths.push_back({"clmul", crc32_update_clmul});
 #endif
     return paths;
 }
@@ -135,7 +135,7 @@ TEST(Crc32, FoldingConstantsAreThePowersOfXTheyStandFor) {
 TEST(Crc32, ThisX86CpuRunsTheFolding) {
     // Every x86-64 machine the tests run on has PCLMULQDQ; without it the
     // folding above would go untested.
-    EXPECT_TRUE(cpu_has_pclmul());
+    EXPECT_TRUE(crc32_clmul_usable());
 }
 #endif
 

@@ -1,10 +1,8 @@
 // inflate_raw on hand-made streams (one per result code and the edge cases of
 // the format) and on streams of a real compressor; every result is also
-// checked against the bit-at-a-time decoder. Each build of the decoder that
-// this CPU can run is held to the same results.
+// checked against the bit-at-a-time decoder.
 #include "common/crc32.h"
 #include "common/inflate.h"
-#include "common/inflate_paths.h"
 #include "deflate_writer.h"
 #include "inflate_oracle.h"
 
@@ -17,22 +15,6 @@
 #include <string>
 
 namespace {
-
-typedef int (*Decoder)(const uint8_t*, size_t, uint8_t*, size_t, size_t*);
-struct NamedDecoder {
-    const char* name;
-    Decoder decode;
-};
-
-// inflate_raw and every build it may choose from on this CPU.
-std::vector<NamedDecoder> decoders() {
-    std::vector<NamedDecoder> all = {{"inflate_raw", inflate_raw},
-                                     {"portable", inflate_raw_portable}};
-#if CPU_FEATURES_X86
-    if (cpu_has_bmi2()) all.push_back({"bmi2", inflate_raw_bmi2});
-#endif
-    return all;
-}
 
 std::vector<uint8_t> bytes_of(const std::string& s) {
     return {s.begin(), s.end()};
@@ -387,20 +369,15 @@ class StreamCases : public ::testing::TestWithParam<StreamCase> {};
 TEST_P(StreamCases, GivesItsResultLikeTheBitwiseDecoder) {
     const StreamCase& c = GetParam();
     std::vector<uint8_t> in = c.make();
-    std::vector<uint8_t> ref(c.capacity + 1);
-    size_t ref_produced = 99;
+    std::vector<uint8_t> out(c.capacity + 1), ref(c.capacity + 1);
+    size_t produced = 99, ref_produced = 99;
+    int r = inflate_raw(in.data(), in.size(), out.data(), c.capacity, &produced);
     int ref_r = oracle::inflate(in.data(), in.size(), ref.data(), c.capacity, &ref_produced);
+    EXPECT_EQ(r, c.expected);
     EXPECT_EQ(ref_r, c.expected);
-    for (const NamedDecoder& d : decoders()) {
-        SCOPED_TRACE(d.name);
-        std::vector<uint8_t> out(c.capacity + 1);
-        size_t produced = 99;
-        int r = d.decode(in.data(), in.size(), out.data(), c.capacity, &produced);
-        EXPECT_EQ(r, c.expected);
-        EXPECT_EQ(produced, ref_produced);
-        if (c.expected == INFLATE_OK) {
-            EXPECT_EQ(std::string(out.begin(), out.begin() + long(produced)), c.output);
-        }
+    EXPECT_EQ(produced, ref_produced);
+    if (c.expected == INFLATE_OK) {
+        EXPECT_EQ(std::string(out.begin(), out.begin() + long(produced)), c.output);
     }
 }
 
@@ -484,47 +461,36 @@ TEST(InflateRaw, DecodesEveryLevelAndStrategyOfZlib) {
     if (!run_python(script, in_path, out_path))
         GTEST_SKIP() << "python3 with zlib is not available";
     std::vector<uint8_t> streams = read_file(out_path);
-    for (const NamedDecoder& d : decoders()) {
-        SCOPED_TRACE(d.name);
-        size_t pos = 0, count = 0;
-        std::vector<uint8_t> out(data.size());
-        while (pos + 4 <= streams.size()) {
-            size_t n = streams[pos] | streams[pos + 1] << 8 | streams[pos + 2] << 16 |
-                       size_t(streams[pos + 3]) << 24;
-            pos += 4;
-            ASSERT_LE(pos + n, streams.size());
-            size_t produced = 0;
-            ASSERT_EQ(d.decode(streams.data() + pos, n, out.data(), out.size(), &produced),
-                      INFLATE_OK)
-                << "stream " << count;
-            ASSERT_EQ(produced, data.size());
-            ASSERT_TRUE(out == data) << "stream " << count;
-            // One byte less room than the stream needs.
-            ASSERT_EQ(d.decode(streams.data() + pos, n, out.data(), out.size() - 1, &produced),
-                      INFLATE_NO_ROOM);
-            // Every cut of the input ends early or fails, never succeeds.
-            for (size_t cut : {n / 2, n - 1}) {
-                int r = d.decode(streams.data() + pos, cut, out.data(), out.size(), &produced);
-                std::vector<uint8_t> ref(out.size());
-                size_t ref_produced;
-                EXPECT_EQ(r, oracle::inflate(streams.data() + pos, cut, ref.data(), ref.size(),
-                                             &ref_produced));
-                EXPECT_NE(r, INFLATE_OK);
-            }
-            pos += n;
-            count++;
+    size_t pos = 0, count = 0;
+    std::vector<uint8_t> out(data.size());
+    while (pos + 4 <= streams.size()) {
+        size_t n = streams[pos] | streams[pos + 1] << 8 | streams[pos + 2] << 16 |
+                   size_t(streams[pos + 3]) << 24;
+        pos += 4;
+        ASSERT_LE(pos + n, streams.size());
+        size_t produced = 0;
+        ASSERT_EQ(inflate_raw(streams.data() + pos, n, out.data(), out.size(), &produced),
+                  INFLATE_OK)
+            << "stream " << count;
+        ASSERT_EQ(produced, data.size());
+        ASSERT_TRUE(out == data) << "stream " << count;
+        // One byte less room than the stream needs.
+        ASSERT_EQ(inflate_raw(streams.data() + pos, n, out.data(), out.size() - 1, &produced),
+                  INFLATE_NO_ROOM);
+        // Every cut of the input ends early or fails, never succeeds.
+        for (size_t cut : {n / 2, n - 1}) {
+            int r = inflate_raw(streams.data() + pos, cut, out.data(), out.size(), &produced);
+            std::vector<uint8_t> ref(out.size());
+            size_t ref_produced;
+            EXPECT_EQ(r, oracle::inflate(streams.data() + pos, cut, ref.data(), ref.size(),
+                                         &ref_produced));
+            EXPECT_NE(r, INFLATE_OK);
         }
-        EXPECT_EQ(count, 50u);
+        pos += n;
+        count++;
     }
+    EXPECT_EQ(count, 50u);
 }
-
-// On x86-64 the faster build must be the one that runs here, or its tests
-// above would silently be the portable build's again.
-#if CPU_FEATURES_X86
-TEST(InflateRaw, ThisX86ProcessorRunsTheBmi2Build) {
-    EXPECT_TRUE(cpu_has_bmi2());
-}
-#endif
 
 TEST(Crc32, MatchesTheCheckValueAndChainsAcrossPieces) {
     const uint8_t check[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};

@@ -1,10 +1,8 @@
 // Differential fuzzer: inflate_raw against the bit-at-a-time decoder (same
 // result code, same bytes) and against zlib's raw inflate (same success and
 // bytes; zlib also refuses incomplete single-code sets of codes longer than
-// one bit, which inflate_raw accepts). The portable build, which inflate_raw
-// does not run on a CPU with BMI2, must give the same as well.
+// one bit, which inflate_raw accepts).
 #include "common/inflate.h"
-#include "common/inflate_paths.h"
 #include "../common/inflate_oracle.h"
 
 #include <zlib.h>
@@ -60,11 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (n_ours != n_theirs) fail("bytes produced", int(n_ours), int(n_theirs));
     if (n_ours && std::memcmp(ours.get(), theirs.get(), n_ours) != 0)
         fail("output bytes", r_ours, r_theirs);
-    size_t n_portable = 0;
-    int r_portable = inflate_raw_portable(data, size, theirs.get(), cap, &n_portable);
-    if (r_portable != r_ours) fail("result code of the portable build", r_ours, r_portable);
-    if (n_portable != n_ours || (n_ours && std::memcmp(ours.get(), theirs.get(), n_ours) != 0))
-        fail("bytes of the portable build", int(n_ours), int(n_portable));
 
     bool incomplete_set = false;
     int r_z = zlib_inflate(data, size, z.get(), cap, &n_z, &incomplete_set);
