@@ -51,7 +51,7 @@ figure() {
 echo "Machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg). A shared machine makes" \
     "every figure noisy; compare the figures of one run with each other."
 
-keep='inflate_raw |unpack |unpacked tree|peak memory'
+keep='inflate_raw |crc32 |unpack |unpacked tree|peak memory'
 figure "inflate and unpack (host build)" build/host/tests/bench/bench_inflate
 
 keep='^straight|^through|^pipe|rate /'

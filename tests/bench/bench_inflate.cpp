@@ -424,8 +424,9 @@ int main(int argc, char** argv) {
                 mb(crc_chosen), mb(crc_tables), crc_tables > 0 ? crc_chosen / crc_tables : 0);
     double u_ours = collector.rate["unpack/inflate_raw"], u_unzip = collector.rate["unpack/unzip"];
     std::printf("  unpack     inflate_raw %7.1f  unzip -q %7.1f   speed ratio %.2f "
-                "(above 1: faster than unzip)\n",
-                mb(u_ours), mb(u_unzip), u_unzip > 0 ? u_ours / u_unzip : 0);
+                "(above 1: faster than unzip), time ratio %.3f\n",
+                mb(u_ours), mb(u_unzip), u_unzip > 0 ? u_ours / u_unzip : 0,
+                u_ours > 0 ? u_unzip / u_ours : 0);
     // Where the unpack's time goes: inflating and checking every entry, and
     // the rest (reading the directory, allocation, the writes).
     double jre_bytes = double(g_corpora[0].total_out),
