@@ -106,6 +106,22 @@ TEST(Crc32, ContinuingInPiecesGivesTheCrcOfTheWhole) {
         }
 }
 
+// crc32_of as the zip reader calls it: the check value, and a CRC continued
+// across pieces of every alignment.
+TEST(Crc32, MatchesTheCheckValueAndChainsAcrossPieces) {
+    const uint8_t check[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+    EXPECT_EQ(crc32_of(check, 9), 0xCBF43926u);
+    EXPECT_EQ(crc32_of(check, 0), 0u);
+    std::vector<uint8_t> data = noise(10007, 3);
+    uint32_t ref = crc32_bitwise(0, data.data(), data.size());
+    EXPECT_EQ(crc32_of(data.data(), data.size()), ref);
+    for (size_t split : {size_t(1), size_t(7), size_t(13), size_t(5000)}) {
+        uint32_t c = crc32_update(0, data.data(), split);
+        c = crc32_update(c, data.data() + split, data.size() - split);
+        EXPECT_EQ(c, ref) << split;
+    }
+}
+
 #if CRC32_HAS_CLMUL
 // x^k mod P by long division in the usual bit order (x^32 the top bit of P),
 // then reversed into the reflected order the folding uses.

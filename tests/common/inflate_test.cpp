@@ -1,7 +1,6 @@
 // inflate_raw on hand-made streams (one per result code and the edge cases of
 // the format) and on streams of a real compressor; every result is also
 // checked against the bit-at-a-time decoder.
-#include "common/crc32.h"
 #include "common/inflate.h"
 #include "deflate_writer.h"
 #include "inflate_oracle.h"
@@ -490,27 +489,6 @@ TEST(InflateRaw, DecodesEveryLevelAndStrategyOfZlib) {
         count++;
     }
     EXPECT_EQ(count, 50u);
-}
-
-TEST(Crc32, MatchesTheCheckValueAndChainsAcrossPieces) {
-    const uint8_t check[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
-    EXPECT_EQ(crc32_of(check, 9), 0xCBF43926u);
-    EXPECT_EQ(crc32_of(check, 0), 0u);
-    std::vector<uint8_t> data = mixed_data(10007, 3);
-    // Bitwise reference, and pieces of every alignment.
-    uint32_t ref = 0xFFFFFFFF;
-    for (uint8_t b : data) {
-        ref ^= b;
-        for (int k = 0; k < 8; k++)
-            ref = (ref & 1) ? 0xEDB88320u ^ (ref >> 1) : ref >> 1;
-    }
-    ref = ~ref;
-    EXPECT_EQ(crc32_of(data.data(), data.size()), ref);
-    for (size_t split : {size_t(1), size_t(7), size_t(13), size_t(5000)}) {
-        uint32_t c = crc32_update(0, data.data(), split);
-        c = crc32_update(c, data.data() + split, data.size() - split);
-        EXPECT_EQ(c, ref) << split;
-    }
 }
 
 } // namespace
