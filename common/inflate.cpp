@@ -89,38 +89,53 @@ inline uint32_t entry_value(uint32_t e) {
     return (e >> 16) & 0x7FFF;
 }
 
-const uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                  31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-const uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                  2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-const uint16_t kDistBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
-                                33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
-                                1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-const uint8_t kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
-                                6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
-const uint8_t kCodelenOrder[kCodelenSymbols] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
-                                                11, 4,  12, 3, 13, 2, 14, 1, 15};
+constexpr uint16_t kLengthBase[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                      15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
+                                      67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                      2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr uint16_t kDistBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                    33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
+                                    1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr uint8_t kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                    6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+constexpr uint8_t kCodelenOrder[kCodelenSymbols] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                                    11, 4,  12, 3, 13, 2, 14, 1, 15};
 
-uint32_t litlen_entry(unsigned symbol, unsigned nbits) {
-    if (symbol < 256) return entry(kLiteral, symbol, 0, nbits);
-    if (symbol == 256) return entry(kEndBlock, 0, 0, nbits);
-    if (symbol < 286)
-        return entry(kLengthOrDistance, kLengthBase[symbol - 257], kLengthExtra[symbol - 257],
-                     nbits);
-    return entry(kBadSymbol, 0, 0, nbits);
+// What a symbol decodes to, without its code bits: an entry is this plus
+// kPerCodeBit times its code length (the length lands in bits 0-7 on top
+// of the extra bits, and in bits 8-11, which are zero here).
+constexpr uint32_t kPerCodeBit = entry(0, 0, 0, 1);
+
+struct SymbolResults {
+    uint32_t litlen[kLitlenSymbols];
+    uint32_t dist[kDistSymbols + 2];
+    uint32_t codelen[kCodelenSymbols];
+};
+
+// The fixed code gives the distance symbols 30 and 31 a code; they decode
+// to kNoCode, which makes that code complete like every other one built.
+constexpr SymbolResults make_symbol_results() {
+    SymbolResults r = {};
+    for (unsigned s = 0; s < kLitlenSymbols; s++) {
+        if (s < 256)
+            r.litlen[s] = entry(kLiteral, s, 0, 0);
+        else if (s == 256)
+            r.litlen[s] = entry(kEndBlock, 0, 0, 0);
+        else if (s < 286)
+            r.litlen[s] = entry(kLengthOrDistance, kLengthBase[s - 257], kLengthExtra[s - 257], 0);
+        else
+            r.litlen[s] = entry(kBadSymbol, 0, 0, 0);
+    }
+    for (unsigned s = 0; s < kDistSymbols; s++)
+        r.dist[s] = entry(kLengthOrDistance, kDistBase[s], kDistExtra[s], 0);
+    r.dist[kDistSymbols] = r.dist[kDistSymbols + 1] = entry(kNoCode, 0, 0, 0);
+    for (unsigned s = 0; s < kCodelenSymbols; s++)
+        r.codelen[s] = entry(kLiteral, s, 0, 0);
+    return r;
 }
-
-// Distance tables are built from at most kDistSymbols lengths (a dynamic
-// block declaring more is refused, the fixed code is built with 30), so the
-// symbols 30 and 31 never get a code: their bits reach a kNoCode slot.
 static_assert(sizeof kDistBase / sizeof kDistBase[0] == kDistSymbols, "a base per symbol");
-uint32_t dist_entry(unsigned symbol, unsigned nbits) {
-    return entry(kLengthOrDistance, kDistBase[symbol], kDistExtra[symbol], nbits);
-}
-
-uint32_t codelen_entry(unsigned symbol, unsigned nbits) {
-    return entry(kLiteral, symbol, 0, nbits);
-}
+constexpr SymbolResults kResults = make_symbol_results();
 
 // A canonical code as its lengths describe it, counted once for the check
 // and the table.
@@ -149,91 +164,129 @@ CodeShape code_shape(const uint8_t* lengths, unsigned n) {
     return shape;
 }
 
-// Fills a lookup table of `capacity` entries for a code that is not
-// over-subscribed. Slots of an incomplete or empty code stay kNoCode.
-// Returns false, never writing past the end, should the subtables not fit
-// (table_capacity says they always do).
+struct ByteReversal {
+    uint8_t of[256];
+};
+constexpr ByteReversal make_byte_reversal() {
+    ByteReversal r = {};
+    for (unsigned i = 0; i < 256; i++)
+        for (unsigned bit = 0; bit < 8; bit++)
+            if (i & (1u << bit)) r.of[i] |= uint8_t(0x80 >> bit);
+    return r;
+}
+constexpr ByteReversal kByteReversal = make_byte_reversal();
+
+// A code of `len` bits, counted most significant bit first as canonical
+// codes are, in the order its bits are sent: the lowest bit first.
+inline unsigned stream_order(unsigned code, unsigned len) {
+    const unsigned both =
+        unsigned(kByteReversal.of[code & 0xFF]) << 8 | kByteReversal.of[code >> 8];
+    return both >> (16 - len);
+}
+
+// No code, or the single code of `symbol`, whose bits are all zero: every
+// other slot stays kNoCode.
+bool build_sparse_table(const uint8_t* lengths, unsigned used, uint32_t* table, unsigned capacity,
+                        unsigned table_bits, const uint32_t* results) {
+    const unsigned primary = 1u << table_bits;
+    for (unsigned i = 0; i < primary; i++)
+        table[i] = entry(kNoCode, 0, 0, 0);
+    if (used == 0) return true;
+    unsigned symbol = 0;
+    while (lengths[symbol] == 0)
+        symbol++;
+    const unsigned len = lengths[symbol];
+    if (len <= table_bits) {
+        for (unsigned i = 0; i < primary; i += 1u << len)
+            table[i] = results[symbol] + len * kPerCodeBit;
+        return true;
+    }
+    const unsigned sub_bits = len - table_bits;
+    if (primary + (1u << sub_bits) > capacity) return false;
+    for (unsigned i = 1; i < (1u << sub_bits); i++)
+        table[primary + i] = entry(kNoCode, 0, 0, 0);
+    table[primary] = results[symbol] + sub_bits * kPerCodeBit;
+    table[0] = primary << 16 | kSubtable | sub_bits << 8 | table_bits;
+    return true;
+}
+
+// Fills a lookup table of `capacity` entries for a complete code, or one
+// with at most one code. Returns false, never writing past the end, for any
+// other code or should the subtables not fit (table_capacity says they
+// always do).
+//
+// The codes go in canonical order, by length and then by symbol. While they
+// fit the primary table, the table grows with them: each code is stored
+// once in a table of 2^len slots, and the table is doubled by a copy when
+// the length grows, which repeats it for the bits a code leaves unused.
 bool build_table(const uint8_t* lengths, unsigned n, const CodeShape& shape, uint32_t* table,
-                 unsigned capacity, unsigned table_bits,
-                 uint32_t (*make)(unsigned symbol, unsigned nbits)) {
+                 unsigned capacity, unsigned table_bits, const uint32_t* results) {
+    if (shape.used <= 1 && shape.left >= 0)
+        return build_sparse_table(lengths, shape.used, table, capacity, table_bits, results);
+    if (shape.left != 0) return false;
     const unsigned* count = shape.count;
-    // Symbols in canonical order: by length, then by value.
     unsigned offset[kMaxCodeBits + 2] = {};
     for (unsigned len = 1; len <= kMaxCodeBits; len++)
         offset[len + 1] = offset[len] + count[len];
-    uint16_t sorted[kLitlenSymbols];
+    uint16_t sorted[kLitlenSymbols + 2];
     for (unsigned i = 0; i < n; i++)
         if (lengths[i] != 0) sorted[offset[lengths[i]]++] = uint16_t(i);
-    const unsigned used = shape.used;
 
-    // A complete code fills every slot; only the others need kNoCode first.
-    const bool complete = used > 0 && shape.left == 0;
-    const unsigned primary = 1u << table_bits;
-    if (!complete)
-        for (unsigned i = 0; i < primary; i++)
-            table[i] = entry(kNoCode, 0, 0, 0);
-
-    unsigned code = 0; // canonical code of sorted[k], kept at len bits
-    unsigned len = 0;  // its length
-    unsigned next_sub = primary;
-    unsigned sub_start = 0, sub_bits = 0;
-    unsigned current_prefix = ~0u;
-    unsigned reversed = 0; // the code with its bits in stream order
-    for (unsigned k = 0; k < used; k++) {
-        unsigned symbol = sorted[k];
-        if (k == 0) {
-            len = lengths[symbol];
-            code = 0;
-        } else {
-            // Add one to the code; in stream order the carry runs from the
-            // highest bit down. A longer code appends zeros, which leaves
-            // the stream-order value as it is.
-            code++;
-            unsigned bit = 1u << (len - 1);
-            while (reversed & bit)
-                bit >>= 1;
-            reversed = (reversed & (bit - 1)) | bit;
-            while (lengths[symbol] > len) {
-                code <<= 1;
-                len++;
-            }
-        }
-        if (len <= table_bits) {
-            const uint32_t e = make(symbol, len);
-            for (unsigned i = reversed; i < primary; i += 1u << len)
-                table[i] = e;
-            continue;
-        }
-        unsigned prefix = reversed & (primary - 1);
-        if (prefix != current_prefix) {
-            // Codes sharing these first bits are contiguous in canonical
-            // order; the last of them is the longest.
-            unsigned last = k;
-            unsigned c = code, l = len;
-            while (last + 1 < used) {
-                unsigned next_len = lengths[sorted[last + 1]];
-                unsigned nc = (c + 1) << (next_len - l);
-                if ((nc >> (next_len - table_bits)) != (code >> (len - table_bits))) break;
-                last++;
-                c = nc;
-                l = next_len;
-            }
-            current_prefix = prefix;
-            sub_bits = l - table_bits;
-            sub_start = next_sub;
-            next_sub += 1u << sub_bits;
-            if (next_sub > capacity) return false;
-            if (!complete)
-                for (unsigned i = 0; i < (1u << sub_bits); i++)
-                    table[sub_start + i] = entry(kNoCode, 0, 0, 0);
-            table[prefix] = sub_start << 16 | kSubtable | sub_bits << 8 | table_bits;
-        }
-        const unsigned sub_len = len - table_bits;
-        const uint32_t e = make(symbol, sub_len);
-        for (unsigned i = reversed >> table_bits; i < (1u << sub_bits); i += 1u << sub_len)
-            table[sub_start + i] = e;
+    // Codes of one length are consecutive numbers; each is converted on its
+    // own, so the stores do not wait on one another.
+    const uint16_t* next = sorted;
+    const uint16_t* const end = sorted + shape.used;
+    unsigned code = 0; // the next code, most significant bit first
+    unsigned len = 1;
+    while (count[len] == 0) {
+        len++;
+        code <<= 1;
     }
-    return true;
+    unsigned size = 1u << len;
+    for (; len <= table_bits; len++, code <<= 1) {
+        if (size < (1u << len)) {
+            std::memcpy(table + size, table, size * sizeof *table);
+            size <<= 1;
+        }
+        for (const uint16_t* stop = next + count[len]; next < stop; next++, code++)
+            table[stream_order(code, len)] = results[*next] + len * kPerCodeBit;
+        if (next == end) {
+            for (; size < (1u << table_bits); size <<= 1)
+                std::memcpy(table + size, table, size * sizeof *table);
+            return true;
+        }
+    }
+    // Longer codes go on through subtables. The codes that share their first
+    // table_bits bits follow one another and fill their subtable, so the
+    // subtable is as large as the codes from the first one on take to fill.
+    const unsigned primary = 1u << table_bits;
+    unsigned next_sub = primary;
+    unsigned prefix = ~0u, sub_start = 0, sub_bits = 0;
+    for (; len <= kMaxCodeBits; len++, code <<= 1) {
+        for (unsigned left_of_len = count[len]; left_of_len > 0; left_of_len--, code++) {
+            const unsigned sent = stream_order(code, len);
+            if ((sent & (primary - 1)) != prefix) {
+                prefix = sent & (primary - 1);
+                sub_bits = len - table_bits;
+                unsigned filled = left_of_len;
+                while (filled < (1u << sub_bits)) {
+                    if (table_bits + sub_bits >= kMaxCodeBits) return false;
+                    sub_bits++;
+                    filled = filled * 2 + count[table_bits + sub_bits];
+                }
+                sub_start = next_sub;
+                next_sub += 1u << sub_bits;
+                if (next_sub > capacity) return false;
+                table[prefix] = sub_start << 16 | kSubtable | sub_bits << 8 | table_bits;
+            }
+            const unsigned sub_len = len - table_bits;
+            const uint32_t e = results[*next++] + sub_len * kPerCodeBit;
+            for (unsigned i = sent >> table_bits; i < (1u << sub_bits); i += 1u << sub_len)
+                table[sub_start + i] = e;
+            if (next == end) return true;
+        }
+    }
+    return false;
 }
 
 struct FixedTables {
@@ -254,11 +307,11 @@ FixedTables make_fixed_tables() {
     for (; i < 288; i++)
         lengths[i] = 8;
     build_table(lengths, kLitlenSymbols, code_shape(lengths, kLitlenSymbols), t.litlen,
-                1u << kLitlenTableBits, kLitlenTableBits, litlen_entry);
-    for (i = 0; i < kDistSymbols; i++)
+                1u << kLitlenTableBits, kLitlenTableBits, kResults.litlen);
+    for (i = 0; i < kDistSymbols + 2; i++)
         lengths[i] = 5;
-    build_table(lengths, kDistSymbols, code_shape(lengths, kDistSymbols), t.dist,
-                1u << kDistTableBits, kDistTableBits, dist_entry);
+    build_table(lengths, kDistSymbols + 2, code_shape(lengths, kDistSymbols + 2), t.dist,
+                1u << kDistTableBits, kDistTableBits, kResults.dist);
     return t;
 }
 
@@ -371,6 +424,83 @@ int stored_block(Inflater& s) {
     return INFLATE_OK;
 }
 
+inline void store64(uint8_t* p, uint64_t v) {
+    std::memcpy(p, &v, 8);
+}
+inline uint64_t load64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+// Little-endian word of the next input bytes; the fast loop runs only where
+// eight bytes are there.
+inline uint64_t load64_le(const uint8_t* p) {
+    uint64_t v = load64(p);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    v = __builtin_bswap64(v);
+#endif
+    return v;
+}
+
+// Reads `total` code lengths with the code-length code. While eight bytes
+// of input are left, the bit buffer lives in locals and every refill finds
+// real input, so a symbol and its repeat count (14 bits at most) need no
+// check for the end; the last bytes go through the careful steps.
+int read_code_lengths(Inflater& s, const uint32_t* codelen, uint8_t* lengths, unsigned total) {
+    static const uint8_t kRepeatBits[3] = {2, 3, 7}, kRepeatBase[3] = {3, 3, 11};
+    unsigned index = 0;
+    if (s.padding == 0) {
+        const uint8_t* in = s.in + s.in_pos;
+        const uint8_t* const in_end = s.in + s.in_nbytes;
+        uint64_t bitbuf = s.bitbuf;
+        unsigned bitcnt = s.bitcnt;
+        while (index < total && in_end - in >= 8) {
+            bitbuf |= load64_le(in) << bitcnt;
+            in += (63 - bitcnt) >> 3;
+            bitcnt |= 56;
+            const uint32_t e = codelen[bitbuf & mask64(kCodelenTableBits)];
+            if (e & kNoCode) return INFLATE_NO_MATCHING_CODE;
+            bitbuf >>= entry_bits(e);
+            bitcnt -= entry_bits(e);
+            const unsigned symbol = entry_value(e);
+            if (symbol < 16) {
+                lengths[index++] = uint8_t(symbol);
+                continue;
+            }
+            if (symbol == 16 && index == 0) return INFLATE_REPEAT_WITHOUT_LENGTH;
+            const unsigned nbits = kRepeatBits[symbol - 16];
+            const unsigned repeat = unsigned(bitbuf & mask64(nbits)) + kRepeatBase[symbol - 16];
+            bitbuf >>= nbits;
+            bitcnt -= nbits;
+            if (repeat > total - index) return INFLATE_NO_MATCHING_CODE;
+            std::memset(lengths + index, symbol == 16 ? lengths[index - 1] : 0, repeat);
+            index += repeat;
+        }
+        s.in_pos = size_t(in - s.in);
+        s.bitcnt = bitcnt;
+        s.bitbuf = bitbuf & mask64(bitcnt);
+    }
+    while (index < total) {
+        uint32_t e;
+        int r = decode_careful(s, codelen, kCodelenTableBits, &e);
+        if (r != INFLATE_OK) return r;
+        const unsigned symbol = entry_value(e);
+        if (symbol < 16) {
+            lengths[index++] = uint8_t(symbol);
+            continue;
+        }
+        if (symbol == 16 && index == 0) return INFLATE_REPEAT_WITHOUT_LENGTH;
+        unsigned repeat;
+        if ((r = get_bits(s, kRepeatBits[symbol - 16], &repeat)) != INFLATE_OK) return r;
+        repeat += kRepeatBase[symbol - 16];
+        if (repeat > total - index) return INFLATE_NO_MATCHING_CODE;
+        std::memset(lengths + index, symbol == 16 ? lengths[index - 1] : 0, repeat);
+        index += repeat;
+    }
+    return INFLATE_OK;
+}
+
 int read_dynamic_tables(Inflater& s) {
     unsigned header;
     int r = get_bits(s, 14, &header);
@@ -390,66 +520,21 @@ int read_dynamic_tables(Inflater& s) {
     if (codelen_shape.left != 0) return INFLATE_BAD_CODELEN_CODE;
     uint32_t codelen[kCodelenTableSize];
     build_table(lengths, kCodelenSymbols, codelen_shape, codelen, kCodelenTableSize,
-                kCodelenTableBits, codelen_entry);
+                kCodelenTableBits, kResults.codelen);
 
-    unsigned index = 0;
-    while (index < nlen + ndist) {
-        uint32_t e;
-        if ((r = decode_careful(s, codelen, kCodelenTableBits, &e)) != INFLATE_OK) return r;
-        unsigned symbol = entry_value(e);
-        if (symbol < 16) {
-            lengths[index++] = uint8_t(symbol);
-            continue;
-        }
-        unsigned len = 0, repeat;
-        if (symbol == 16) {
-            if (index == 0) return INFLATE_REPEAT_WITHOUT_LENGTH;
-            len = lengths[index - 1];
-            r = get_bits(s, 2, &repeat);
-            repeat += 3;
-        } else if (symbol == 17) {
-            r = get_bits(s, 3, &repeat);
-            repeat += 3;
-        } else {
-            r = get_bits(s, 7, &repeat);
-            repeat += 11;
-        }
-        if (r != INFLATE_OK) return r;
-        if (index + repeat > nlen + ndist) return INFLATE_NO_MATCHING_CODE;
-        while (repeat--)
-            lengths[index++] = uint8_t(len);
-    }
+    if ((r = read_code_lengths(s, codelen, lengths, nlen + ndist)) != INFLATE_OK) return r;
     if (lengths[256] == 0) return INFLATE_NO_END_OF_BLOCK;
     const CodeShape litlen = code_shape(lengths, nlen);
     if (!is_usable_code(litlen)) return INFLATE_BAD_LITLEN_CODE;
     const CodeShape dist = code_shape(lengths + nlen, ndist);
     if (!is_usable_code(dist)) return INFLATE_BAD_DISTANCE_CODE;
     if (!build_table(lengths, nlen, litlen, s.litlen, kLitlenTableSize, kLitlenTableBits,
-                     litlen_entry))
+                     kResults.litlen))
         return INFLATE_BAD_LITLEN_CODE;
     if (!build_table(lengths + nlen, ndist, dist, s.dist, kDistTableSize, kDistTableBits,
-                     dist_entry))
+                     kResults.dist))
         return INFLATE_BAD_DISTANCE_CODE;
     return INFLATE_OK;
-}
-
-inline void store64(uint8_t* p, uint64_t v) {
-    std::memcpy(p, &v, 8);
-}
-inline uint64_t load64(const uint8_t* p) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
-
-// Little-endian word of the next input bytes; the fast loop runs only where
-// eight bytes are there.
-inline uint64_t load64_le(const uint8_t* p) {
-    uint64_t v = load64(p);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    v = __builtin_bswap64(v);
-#endif
-    return v;
 }
 
 constexpr int kLeftFastLoop = 1;
