@@ -12,7 +12,9 @@
 //   field that takes a padding bit gives -1, checked before the field is used.
 // - While at least kFastInMargin input bytes and kFastOutMargin bytes of
 //   room are left, one refill covers a whole length/distance pair and no
-//   bound can be hit, so the fast loop skips those checks.
+//   bound can be hit, so the fast loop skips those checks. Its tail form
+//   checks the room once per match instead, and runs up to the last bytes of
+//   the output.
 
 namespace {
 
@@ -47,12 +49,14 @@ static_assert(kLitlenTableSize >=
               "a one-symbol code of 15 bits fits");
 
 // A match copy writes whole words: the first 40 bytes at once, then up to
-// 7 bytes past the match's end.
+// 7 bytes past the match's end; with less room than this past the match's
+// start, the tail loop copies byte by byte.
 constexpr size_t kMaxMatch = 258;
-constexpr size_t kCopyMaxWrite = kMaxMatch + 7;
-static_assert(kCopyMaxWrite >= 40, "the unconditional words of a copy fit");
-// Two literals of one round and the longest match copy.
-constexpr size_t kFastOutMargin = 2 + kCopyMaxWrite;
+constexpr size_t kCopySlack = 40;
+// Two literals of one round and the longest match copy; in the tail loop,
+// the three literals of one round.
+constexpr size_t kFastOutMargin = 2 + kMaxMatch + kCopySlack;
+constexpr size_t kTailOutMargin = 3;
 // A refill reads eight bytes from at most eight past the bits consumed, and
 // a round consumes at most 66 bits (two literals, a length through a
 // subtable, a distance): the refill on entry and those of the first round
@@ -540,7 +544,7 @@ int read_dynamic_tables(Inflater& s) {
 constexpr int kLeftFastLoop = 1;
 
 // Copies a match of `length` bytes from `distance` back, writing at most
-// kCopyMaxWrite bytes. Short matches are the common ones, so the first
+// length + kCopySlack bytes. Short matches are the common ones, so the first
 // words go without a test of the length.
 inline void copy_match(uint8_t* dst, size_t distance, size_t length) {
     const uint8_t* src = dst - distance;
@@ -588,15 +592,18 @@ inline void copy_match(uint8_t* dst, size_t distance, size_t length) {
 // Decodes while no bound can be hit: at least kFastInMargin bytes of input
 // and kFastOutMargin bytes of room at the start of every round. The state
 // lives in locals because every byte written through `out` could otherwise
-// alias it. Returns kLeftFastLoop, or the block's result.
-int fast_loop(Inflater& s, const uint32_t* litlen, const uint32_t* dist) {
-    if (s.in_nbytes - s.in_pos < kFastInMargin || s.out_cap - s.out_pos < kFastOutMargin)
+// alias it. Returns kLeftFastLoop, or the block's result. The tail form
+// needs kTailOutMargin bytes of room and checks each match against the room.
+template <bool kTail> int fast_loop(Inflater& s, const uint32_t* litlen, const uint32_t* dist) {
+    const size_t out_margin = kTail ? kTailOutMargin : kFastOutMargin;
+    if (s.in_nbytes - s.in_pos < kFastInMargin || s.out_cap - s.out_pos < out_margin)
         return kLeftFastLoop;
     const uint8_t* in = s.in + s.in_pos;
     const uint8_t* const in_last = s.in + s.in_nbytes - kFastInMargin;
     uint8_t* const out_start = s.out;
     uint8_t* out = s.out + s.out_pos;
-    uint8_t* const out_last = s.out + s.out_cap - kFastOutMargin;
+    uint8_t* const out_end = s.out + s.out_cap;
+    uint8_t* const out_last = out_end - out_margin;
     uint64_t bitbuf = s.bitbuf;
     // Only the low byte counts: whole entries are subtracted, and their low
     // byte is the bits they take.
@@ -658,7 +665,15 @@ int fast_loop(Inflater& s, const uint32_t* litlen, const uint32_t* dist) {
         }                                                                                          \
         e = litlen[bitbuf & litlen_mask];                                                          \
         REFILL();                                                                                  \
-        copy_match(out, distance, length);                                                         \
+        if (!kTail || size_t(out_end - out) >= length + kCopySlack) {                              \
+            copy_match(out, distance, length);                                                     \
+        } else if (length <= size_t(out_end - out)) {                                              \
+            for (size_t i = 0; i < length; i++)                                                    \
+                out[i] = out[i - distance];                                                        \
+        } else {                                                                                   \
+            result = INFLATE_NO_ROOM;                                                              \
+            break;                                                                                 \
+        }                                                                                          \
         out += length;                                                                             \
     }
 
@@ -737,7 +752,8 @@ int fast_loop(Inflater& s, const uint32_t* litlen, const uint32_t* dist) {
 
 int codes_block(Inflater& s, const uint32_t* litlen, const uint32_t* dist) {
     for (;;) {
-        int r = fast_loop(s, litlen, dist);
+        int r = fast_loop<false>(s, litlen, dist);
+        if (r == kLeftFastLoop) r = fast_loop<true>(s, litlen, dist);
         if (r != kLeftFastLoop) return r;
 
         // Careful step: one symbol with every check.
