@@ -1,5 +1,6 @@
 #include "common/inflate.h"
 
+#include <algorithm>
 #include <cstring>
 
 // Format notes and how the tables keep the one-bit-at-a-time results:
@@ -143,11 +144,21 @@ constexpr SymbolResults kResults = make_symbol_results();
 
 // A canonical code as its lengths describe it, counted once for the check
 // and the table.
+// The symbols are counted in four parts of consecutive symbols, side by
+// side: runs of one length are common, and in one count each step would
+// wait for the one before.
+constexpr unsigned kParts = 4;
 struct CodeShape {
-    unsigned count[kMaxCodeBits + 1]; // symbols per code length; count[0] have no code
-    unsigned used;                    // symbols with a code
+    unsigned count[kMaxCodeBits + 1];              // symbols per code length; count[0] have no code
+    uint16_t part_count[kParts][kMaxCodeBits + 1]; // the same for each part
+    unsigned used;                                 // symbols with a code
     int left; // below 0 over-subscribed, 0 complete (or no codes at all), above 0 incomplete
 };
+
+// Part p holds the symbols from p * (n / kParts); the last part also the rest.
+inline unsigned part_size(unsigned n) {
+    return n / kParts;
+}
 
 // Complete, or incomplete with a single code, which the format allows.
 bool is_usable_code(const CodeShape& shape) {
@@ -156,8 +167,15 @@ bool is_usable_code(const CodeShape& shape) {
 
 CodeShape code_shape(const uint8_t* lengths, unsigned n) {
     CodeShape shape = {};
-    for (unsigned i = 0; i < n; i++)
-        shape.count[lengths[i]]++;
+    const unsigned q = part_size(n);
+    for (unsigned i = 0; i < q; i++)
+        for (unsigned p = 0; p < kParts; p++)
+            shape.part_count[p][lengths[p * q + i]]++;
+    for (unsigned i = kParts * q; i < n; i++)
+        shape.part_count[kParts - 1][lengths[i]]++;
+    for (unsigned len = 0; len <= kMaxCodeBits; len++)
+        for (unsigned p = 0; p < kParts; p++)
+            shape.count[len] += shape.part_count[p][len];
     shape.used = n - shape.count[0];
     if (shape.used == 0) return shape;
     shape.left = 1;
@@ -228,18 +246,29 @@ bool build_table(const uint8_t* lengths, unsigned n, const CodeShape& shape, uin
     if (shape.used <= 1 && shape.left >= 0)
         return build_sparse_table(lengths, shape.used, table, capacity, table_bits, results);
     if (shape.left != 0) return false;
+    // Symbols in canonical order, by length and then by value, after those
+    // without a code; each part's symbols of a length follow the earlier
+    // parts' ones.
     const unsigned* count = shape.count;
-    unsigned offset[kMaxCodeBits + 2] = {};
-    for (unsigned len = 1; len <= kMaxCodeBits; len++)
-        offset[len + 1] = offset[len] + count[len];
+    unsigned place[kParts][kMaxCodeBits + 1];
+    unsigned at = 0;
+    for (unsigned len = 0; len <= kMaxCodeBits; len++)
+        for (unsigned p = 0; p < kParts; p++) {
+            place[p][len] = at;
+            at += shape.part_count[p][len];
+        }
     uint16_t sorted[kLitlenSymbols + 2];
-    for (unsigned i = 0; i < n; i++)
-        if (lengths[i] != 0) sorted[offset[lengths[i]]++] = uint16_t(i);
+    const unsigned q = part_size(n);
+    for (unsigned i = 0; i < q; i++)
+        for (unsigned p = 0; p < kParts; p++)
+            sorted[place[p][lengths[p * q + i]]++] = uint16_t(p * q + i);
+    for (unsigned i = kParts * q; i < n; i++)
+        sorted[place[kParts - 1][lengths[i]]++] = uint16_t(i);
 
     // Codes of one length are consecutive numbers; each is converted on its
     // own, so the stores do not wait on one another.
-    const uint16_t* next = sorted;
-    const uint16_t* const end = sorted + shape.used;
+    const uint16_t* next = sorted + count[0];
+    const uint16_t* const end = sorted + n;
     unsigned code = 0; // the next code, most significant bit first
     unsigned len = 1;
     while (count[len] == 0) {
@@ -515,10 +544,15 @@ int read_dynamic_tables(Inflater& s) {
     if (nlen > kMaxDynamicLitlen || ndist > kDistSymbols) return INFLATE_TOO_MANY_CODES;
 
     uint8_t lengths[kMaxDynamicLitlen + kDistSymbols] = {};
-    for (unsigned i = 0; i < ncode; i++) {
-        unsigned v;
-        if ((r = get_bits(s, 3, &v)) != INFLATE_OK) return r;
-        lengths[kCodelenOrder[i]] = uint8_t(v);
+    // Three bits each, taken from the buffer as far as one refill reaches.
+    for (unsigned i = 0; i < ncode;) {
+        refill_careful(s);
+        if (real_bits(s) < 3) return INFLATE_INPUT_ENDED;
+        const unsigned n = std::min(ncode - i, unsigned(real_bits(s) / 3));
+        uint64_t bits = s.bitbuf;
+        for (unsigned k = 0; k < n; k++, i++, bits >>= 3)
+            lengths[kCodelenOrder[i]] = uint8_t(bits & 7);
+        consume(s, 3 * n);
     }
     const CodeShape codelen_shape = code_shape(lengths, kCodelenSymbols);
     if (codelen_shape.left != 0) return INFLATE_BAD_CODELEN_CODE;
@@ -668,8 +702,9 @@ template <bool kTail> int fast_loop(Inflater& s, const uint32_t* litlen, const u
         if (!kTail || size_t(out_end - out) >= length + kCopySlack) {                              \
             copy_match(out, distance, length);                                                     \
         } else if (length <= size_t(out_end - out)) {                                              \
+            const uint8_t* const from = out - distance;                                            \
             for (size_t i = 0; i < length; i++)                                                    \
-                out[i] = out[i - distance];                                                        \
+                out[i] = from[i];                                                                  \
         } else {                                                                                   \
             result = INFLATE_NO_ROOM;                                                              \
             break;                                                                                 \
