@@ -38,6 +38,16 @@ std::vector<uint8_t> padded_for_fast_loop(BitWriter w) {
 }
 constexpr size_t kFastRoom = 300;
 
+// "a", then a match of 10 from one back, padded for the fast loop.
+std::vector<uint8_t> a_then_ten_more() {
+    BitWriter w = final_fixed_block();
+    fixed_literal(w, 'a');
+    fixed_literal(w, 264); // length 10
+    w.code(0, 5);          // distance 1
+    fixed_literal(w, 256);
+    return padded_for_fast_loop(w);
+}
+
 struct StreamCase {
     const char* name;
     std::function<std::vector<uint8_t>()> make;
@@ -110,28 +120,9 @@ const StreamCase kStreamCases[] = {
     // With input to spare, the last bytes of the room go through the fast
     // loop's tail, which copies a match that ends near the room's end byte by
     // byte, or refuses one that does not fit.
-    {"overlapping match that fills the room exactly",
-     [] {
-         BitWriter w = final_fixed_block();
-         fixed_literal(w, 'a');
-         fixed_literal(w, 264); // length 10
-         w.code(0, 5);          // distance 1
-         fixed_literal(w, 256);
-         w.bytes.insert(w.bytes.end(), 32, 0xFF); // after the final block: ignored
-         return w.bytes;
-     },
-     11, INFLATE_OK, "aaaaaaaaaaa"},
-    {"overlapping match one byte longer than the room, input to spare",
-     [] {
-         BitWriter w = final_fixed_block();
-         fixed_literal(w, 'a');
-         fixed_literal(w, 264); // length 10
-         w.code(0, 5);          // distance 1
-         fixed_literal(w, 256);
-         w.bytes.insert(w.bytes.end(), 32, 0xFF);
-         return w.bytes;
-     },
-     10, INFLATE_NO_ROOM, ""},
+    {"overlapping match that fills the room exactly", a_then_ten_more, 11, INFLATE_OK,
+     "aaaaaaaaaaa"},
+    {"overlapping match one byte longer than the room", a_then_ten_more, 10, INFLATE_NO_ROOM, ""},
     {"fixed block cut short",
      [] {
          BitWriter w = final_fixed_block();
