@@ -142,12 +142,13 @@ constexpr SymbolResults make_symbol_results() {
 static_assert(sizeof kDistBase / sizeof kDistBase[0] == kDistSymbols, "a base per symbol");
 constexpr SymbolResults kResults = make_symbol_results();
 
-// A canonical code as its lengths describe it, counted once for the check
-// and the table.
 // The symbols are counted in four parts of consecutive symbols, side by
 // side: runs of one length are common, and in one count each step would
 // wait for the one before.
 constexpr unsigned kParts = 4;
+
+// A canonical code as its lengths describe it, counted once for the check
+// and the table.
 struct CodeShape {
     unsigned count[kMaxCodeBits + 1];              // symbols per code length; count[0] have no code
     uint16_t part_count[kParts][kMaxCodeBits + 1]; // the same for each part
@@ -245,7 +246,7 @@ bool build_table(const uint8_t* lengths, unsigned n, const CodeShape& shape, uin
                  unsigned capacity, unsigned table_bits, const uint32_t* results) {
     if (shape.used <= 1 && shape.left >= 0)
         return build_sparse_table(lengths, shape.used, table, capacity, table_bits, results);
-    if (shape.left != 0) return false;
+    if (shape.left != 0 || n > kLitlenSymbols) return false;
     // Symbols in canonical order, by length and then by value, after those
     // without a code; each part's symbols of a length follow the earlier
     // parts' ones.
@@ -257,7 +258,7 @@ bool build_table(const uint8_t* lengths, unsigned n, const CodeShape& shape, uin
             place[p][len] = at;
             at += shape.part_count[p][len];
         }
-    uint16_t sorted[kLitlenSymbols + 2];
+    uint16_t sorted[kLitlenSymbols];
     const unsigned q = part_size(n);
     for (unsigned i = 0; i < q; i++)
         for (unsigned p = 0; p < kParts; p++)
@@ -353,6 +354,36 @@ const FixedTables& fixed_tables() {
     return built;
 }
 
+inline void store64(uint8_t* p, uint64_t v) {
+    std::memcpy(p, &v, 8);
+}
+inline uint64_t load64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+// Little-endian word of the eight input bytes at `p`.
+inline uint64_t load64_le(const uint8_t* p) {
+    uint64_t v = load64(p);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    v = __builtin_bswap64(v);
+#endif
+    return v;
+}
+
+// ORs the eight input bytes at `p` in above the `bitcnt` (below 64) bits
+// held, and returns how many of them are now held whole: at least 56 bits
+// are held afterwards. Bits above the count are the next input bits already,
+// so OR-ing the same bytes in again is harmless, and the bits held stay as
+// they are.
+inline unsigned refill_word(uint64_t& bitbuf, unsigned& bitcnt, const uint8_t* p) {
+    bitbuf |= load64_le(p) << bitcnt;
+    const unsigned taken = (63 - bitcnt) >> 3;
+    bitcnt |= 56;
+    return taken;
+}
+
 struct Inflater {
     const uint8_t* in;
     size_t in_nbytes;
@@ -378,14 +409,7 @@ inline long real_bits(const Inflater& s) {
 
 inline void refill_careful(Inflater& s) {
     if (s.bitcnt < 56 && s.in_nbytes - s.in_pos >= 8) {
-        uint64_t word;
-        std::memcpy(&word, s.in + s.in_pos, 8);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-        word = __builtin_bswap64(word);
-#endif
-        s.bitbuf |= word << s.bitcnt;
-        s.in_pos += (63 - s.bitcnt) >> 3;
-        s.bitcnt |= 56;
+        s.in_pos += refill_word(s.bitbuf, s.bitcnt, s.in + s.in_pos);
         return;
     }
     while (s.bitcnt < 56) {
@@ -457,25 +481,6 @@ int stored_block(Inflater& s) {
     return INFLATE_OK;
 }
 
-inline void store64(uint8_t* p, uint64_t v) {
-    std::memcpy(p, &v, 8);
-}
-inline uint64_t load64(const uint8_t* p) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
-
-// Little-endian word of the next input bytes; the fast loop runs only where
-// eight bytes are there.
-inline uint64_t load64_le(const uint8_t* p) {
-    uint64_t v = load64(p);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    v = __builtin_bswap64(v);
-#endif
-    return v;
-}
-
 // Reads `total` code lengths with the code-length code. While eight bytes
 // of input are left, the bit buffer lives in locals and every refill finds
 // real input, so a symbol and its repeat count (14 bits at most) need no
@@ -489,9 +494,7 @@ int read_code_lengths(Inflater& s, const uint32_t* codelen, uint8_t* lengths, un
         uint64_t bitbuf = s.bitbuf;
         unsigned bitcnt = s.bitcnt;
         while (index < total && in_end - in >= 8) {
-            bitbuf |= load64_le(in) << bitcnt;
-            in += (63 - bitcnt) >> 3;
-            bitcnt |= 56;
+            in += refill_word(bitbuf, bitcnt, in);
             const uint32_t e = codelen[bitbuf & mask64(kCodelenTableBits)];
             if (e & kNoCode) return INFLATE_NO_MATCHING_CODE;
             bitbuf >>= entry_bits(e);
@@ -644,9 +647,9 @@ template <bool kTail> int fast_loop(Inflater& s, const uint32_t* litlen, const u
     uint32_t bitcnt = s.bitcnt;
     int result = kLeftFastLoop;
 
-// Bits above the count are the next input bits already, so OR-ing the same
-// bytes in again is harmless; afterwards at least 56 bits are there and the
-// low bits are unchanged, so an entry looked up before stays right.
+// refill_word spelled out, with a count of which only the low byte counts:
+// called here, the function made the compiler keep this loop's registers
+// worse, up to 3% slower on text. An entry looked up before stays right.
 #define REFILL()                                                                                   \
     do {                                                                                           \
         bitbuf |= load64_le(in) << uint8_t(bitcnt);                                                \
