@@ -19,6 +19,14 @@
 
 namespace {
 
+// For the checks that only bad input fails, so that the compiler lays the
+// decoder's paths out for good input.
+#if defined(__GNUC__) || defined(__clang__)
+#define UNLIKELY(x) __builtin_expect(!!(x), 0)
+#else
+#define UNLIKELY(x) (x)
+#endif
+
 constexpr unsigned kMaxCodeBits = 15;
 constexpr unsigned kLitlenSymbols = 288; // 286 usable; the fixed code defines two more
 constexpr unsigned kDistSymbols = 30;    // also the most a dynamic block may declare
@@ -54,9 +62,9 @@ static_assert(kLitlenTableSize >=
 // start, the tail loop copies byte by byte.
 constexpr size_t kMaxMatch = 258;
 constexpr size_t kCopySlack = 40;
-// Two literals of one round and the longest match copy; in the tail loop,
-// the three literals of one round.
-constexpr size_t kFastOutMargin = 2 + kMaxMatch + kCopySlack;
+// Two literals of one round, the literal a length entry may carry and the
+// longest match copy; in the tail loop, the three literals of one round.
+constexpr size_t kFastOutMargin = 3 + kMaxMatch + kCopySlack;
 constexpr size_t kTailOutMargin = 3;
 // A refill reads eight bytes from at most eight past the bits consumed, and
 // a round consumes at most 66 bits (two literals, a length through a
@@ -67,16 +75,31 @@ constexpr size_t kFastInMargin = 24;
 // Table entry: bits 0-7 the bits a fast decoder takes at once (this level's
 // code bits plus the extra bits), so that the entry itself is the shift;
 // 8-11 this level's code bits; 12-15 the exceptional kinds; 16-30 the value;
-// bit 31 a literal. An entry with none of the kinds is a length or a
-// distance. A subtable link takes the table's bits and keeps the subtable's
-// index bits in 8-11.
-constexpr uint32_t kLiteral = 0x80000000; // value: the byte (or code-length symbol)
-constexpr uint32_t kEndBlock = 0x1000;    //
-constexpr uint32_t kNoCode = 0x2000;      // no code starts with these bits
-constexpr uint32_t kBadSymbol = 0x4000;   // literal/length 286-287
-constexpr uint32_t kSubtable = 0x8000;    // value: where the subtable starts
-constexpr uint32_t kExceptional = kEndBlock | kNoCode | kBadSymbol | kSubtable;
-constexpr uint32_t kLengthOrDistance = 0; // value: base length or base distance
+// bit 31 a literal. An entry with none of the kinds is a whole length, a
+// distance or a code-length symbol. A subtable link takes the table's bits
+// and keeps the subtable's index bits in 8-11.
+constexpr uint32_t kLiteral = 0x80000000;            // value: the byte (or code-length symbol)
+constexpr uint32_t kEndBlock = 0x1000;               //
+constexpr uint32_t kNoCode = 0x2000;                 // no code starts with these bits
+constexpr uint32_t kBadSymbol = kEndBlock | kNoCode; // literal/length 286-287
+constexpr uint32_t kNeedsExtra = 0x4000;             // value: base length
+constexpr uint32_t kSubtable = 0x8000;               // value: where the subtable starts
+constexpr uint32_t kExceptional = kEndBlock | kNoCode | kNeedsExtra | kSubtable;
+constexpr uint32_t kLengthOrDistance = 0; // value: the length, or base distance
+// In the literal/length table a length is whole (its entry takes the
+// extra bits too, one entry per value of them) when its code and extra
+// bits fit the primary table and it is at most kMaxWholeLength; the other
+// lengths are kNeedsExtra. A whole length may carry the literal before it,
+// when the literal's code fits as well: bits 0-7 the bits of both, 8-11
+// the literal's code bits (all a careful decoder takes), 16-21 the length,
+// 22-29 the literal.
+constexpr uint32_t kWithLiteral = 0x40000000;
+constexpr unsigned kMaxWholeLength = 63;
+constexpr uint32_t literal_length_entry(unsigned literal, unsigned literal_bits, unsigned length,
+                                        unsigned bits) {
+    return kWithLiteral | uint32_t(literal) << 22 | uint32_t(length) << 16 | literal_bits << 8 |
+           bits;
+}
 
 constexpr uint32_t entry(uint32_t kind, uint32_t value, unsigned extra, unsigned nbits) {
     return value << 16 | kind | nbits << 8 | (nbits + extra);
@@ -128,7 +151,10 @@ constexpr SymbolResults make_symbol_results() {
         else if (s == 256)
             r.litlen[s] = entry(kEndBlock, 0, 0, 0);
         else if (s < 286)
-            r.litlen[s] = entry(kLengthOrDistance, kLengthBase[s - 257], kLengthExtra[s - 257], 0);
+            r.litlen[s] = entry(kLengthExtra[s - 257] || kLengthBase[s - 257] > kMaxWholeLength
+                                    ? kNeedsExtra
+                                    : kLengthOrDistance,
+                                kLengthBase[s - 257], kLengthExtra[s - 257], 0);
         else
             r.litlen[s] = entry(kBadSymbol, 0, 0, 0);
     }
@@ -233,6 +259,72 @@ bool build_sparse_table(const uint8_t* lengths, unsigned used, uint32_t* table, 
     return true;
 }
 
+// Where the literals and lengths with codes shorter than the primary
+// table's bits are, among the symbols in canonical order (`sorted`): what
+// whole lengths and lengths with their literal are made of.
+struct ShortCodes {
+    uint16_t sent[kLitlenSymbols];            // the code of sorted[i], in stream order
+    uint16_t literal_begin[kMaxCodeBits + 1]; // literals of a code length: [begin, end)
+    uint16_t literal_end[kMaxCodeBits + 1];
+    uint16_t length_head[kMaxCodeBits + 1]; // lengths by code bits + extra bits
+    uint16_t length_next[kLitlenSymbols];   // kNone ends a list
+    static constexpr uint16_t kNone = 0xFFFF;
+};
+
+// Notes the codes of length `len`, sorted[begin] to sorted[end - 1]: the
+// literals come first there and the lengths last, as symbols sort.
+void note_short_codes(ShortCodes& c, const uint16_t* sorted, unsigned begin, unsigned end,
+                      unsigned len, unsigned table_bits) {
+    unsigned i = begin;
+    while (i < end && sorted[i] < 256)
+        i++;
+    c.literal_begin[len] = uint16_t(begin);
+    c.literal_end[len] = uint16_t(i);
+    for (unsigned j = end; j > i && sorted[j - 1] > 256; j--) {
+        if (sorted[j - 1] >= 257 + 29) continue; // 286-287 are no lengths
+        const unsigned bits = len + kLengthExtra[sorted[j - 1] - 257];
+        if (bits > table_bits) continue;
+        c.length_next[j - 1] = c.length_head[bits];
+        c.length_head[bits] = uint16_t(j - 1);
+    }
+}
+
+// The entries of whole lengths, and of lengths with the literal before
+// them, whose bits come to `len` in all. Each is stored once while the
+// table has 2^len slots; the doubling repeats it. Its slot starts with
+// the code of its first symbol, whose own entry it replaces there; no
+// other code starts with those bits. Longer lengths keep the entries of
+// their code alone.
+void store_whole_lengths(uint32_t* table, const ShortCodes& c, const uint16_t* sorted,
+                         unsigned len) {
+    for (unsigned j = c.length_head[len]; j != ShortCodes::kNone; j = c.length_next[j]) {
+        const unsigned symbol = sorted[j] - 257;
+        const unsigned code_bits = len - kLengthExtra[symbol];
+        for (unsigned x = 0; x < (1u << kLengthExtra[symbol]); x++) {
+            const unsigned length = kLengthBase[symbol] + x;
+            if (length > kMaxWholeLength) break;
+            table[c.sent[j] | x << code_bits] = entry(kLengthOrDistance, length, 0, len);
+        }
+    }
+    for (unsigned literal_bits = 1; literal_bits < len; literal_bits++) {
+        const unsigned first = c.literal_begin[literal_bits];
+        const unsigned last = c.literal_end[literal_bits];
+        if (first == last) continue;
+        const unsigned rest = len - literal_bits; // the length's code and extra bits
+        for (unsigned j = c.length_head[rest]; j != ShortCodes::kNone; j = c.length_next[j]) {
+            const unsigned symbol = sorted[j] - 257;
+            const unsigned code_bits = rest - kLengthExtra[symbol];
+            for (unsigned x = 0; x < (1u << kLengthExtra[symbol]); x++) {
+                const unsigned length = kLengthBase[symbol] + x;
+                if (length > kMaxWholeLength) break;
+                uint32_t* const row = table + ((c.sent[j] | x << code_bits) << literal_bits);
+                for (unsigned i = first; i < last; i++)
+                    row[c.sent[i]] = literal_length_entry(sorted[i], literal_bits, length, len);
+            }
+        }
+    }
+}
+
 // Fills a lookup table of `capacity` entries for a complete code, or one
 // with at most one code. Returns false, never writing past the end, for any
 // other code or should the subtables not fit (table_capacity says they
@@ -242,8 +334,10 @@ bool build_sparse_table(const uint8_t* lengths, unsigned used, uint32_t* table, 
 // fit the primary table, the table grows with them: each code is stored
 // once in a table of 2^len slots, and the table is doubled by a copy when
 // the length grows, which repeats it for the bits a code leaves unused.
+// A `litlen` table gets whole lengths (store_whole_lengths).
 bool build_table(const uint8_t* lengths, unsigned n, const CodeShape& shape, uint32_t* table,
-                 unsigned capacity, unsigned table_bits, const uint32_t* results) {
+                 unsigned capacity, unsigned table_bits, const uint32_t* results,
+                 bool litlen = false) {
     if (shape.used <= 1 && shape.left >= 0)
         return build_sparse_table(lengths, shape.used, table, capacity, table_bits, results);
     if (shape.left != 0 || n > kLitlenSymbols) return false;
@@ -276,20 +370,34 @@ bool build_table(const uint8_t* lengths, unsigned n, const CodeShape& shape, uin
         len++;
         code <<= 1;
     }
+    ShortCodes c;
+    if (litlen) {
+        std::fill(c.literal_begin, c.literal_begin + kMaxCodeBits + 1, uint16_t(0));
+        std::fill(c.literal_end, c.literal_end + kMaxCodeBits + 1, uint16_t(0));
+        std::fill(c.length_head, c.length_head + kMaxCodeBits + 1, ShortCodes::kNone);
+    }
     unsigned size = 1u << len;
     for (; len <= table_bits; len++, code <<= 1) {
         if (size < (1u << len)) {
             std::memcpy(table + size, table, size * sizeof *table);
             size <<= 1;
         }
-        for (const uint16_t* stop = next + count[len]; next < stop; next++, code++)
-            table[stream_order(code, len)] = results[*next] + len * kPerCodeBit;
-        if (next == end) {
-            for (; size < (1u << table_bits); size <<= 1)
-                std::memcpy(table + size, table, size * sizeof *table);
-            return true;
+        if (!litlen) {
+            for (const uint16_t* stop = next + count[len]; next < stop; next++, code++)
+                table[stream_order(code, len)] = results[*next] + len * kPerCodeBit;
+            continue;
         }
+        const unsigned begin = unsigned(next - sorted);
+        for (const uint16_t* stop = next + count[len]; next < stop; next++, code++) {
+            const unsigned sent = stream_order(code, len);
+            table[sent] = results[*next] + len * kPerCodeBit;
+            c.sent[next - sorted] = uint16_t(sent);
+        }
+        if (len < table_bits)
+            note_short_codes(c, sorted, begin, unsigned(next - sorted), len, table_bits);
+        store_whole_lengths(table, c, sorted, len);
     }
+    if (next == end) return true;
     // Longer codes go on through subtables. The codes that share their first
     // table_bits bits follow one another and fill their subtable, so the
     // subtable is as large as the codes from the first one on take to fill.
@@ -341,7 +449,7 @@ FixedTables make_fixed_tables() {
     for (; i < 288; i++)
         lengths[i] = 8;
     build_table(lengths, kLitlenSymbols, code_shape(lengths, kLitlenSymbols), t.litlen,
-                1u << kLitlenTableBits, kLitlenTableBits, kResults.litlen);
+                1u << kLitlenTableBits, kLitlenTableBits, kResults.litlen, true);
     for (i = 0; i < kDistSymbols + 2; i++)
         lengths[i] = 5;
     build_table(lengths, kDistSymbols + 2, code_shape(lengths, kDistSymbols + 2), t.dist,
@@ -453,7 +561,7 @@ int decode_careful(Inflater& s, const uint32_t* table, unsigned table_bits, uint
     refill_careful(s);
     unsigned nbits;
     *e = lookup(table, table_bits, s.bitbuf, &nbits);
-    if (*e & kNoCode)
+    if ((*e & kBadSymbol) == kNoCode)
         return real_bits(s) >= long(kMaxCodeBits) ? INFLATE_NO_MATCHING_CODE : INFLATE_INPUT_ENDED;
     if (real_bits(s) < long(nbits)) return INFLATE_INPUT_ENDED;
     consume(s, nbits);
@@ -570,7 +678,7 @@ int read_dynamic_tables(Inflater& s) {
     const CodeShape dist = code_shape(lengths + nlen, ndist);
     if (!is_usable_code(dist)) return INFLATE_BAD_DISTANCE_CODE;
     if (!build_table(lengths, nlen, litlen, s.litlen, kLitlenTableSize, kLitlenTableBits,
-                     kResults.litlen))
+                     kResults.litlen, true))
         return INFLATE_BAD_LITLEN_CODE;
     if (!build_table(lengths + nlen, ndist, dist, s.dist, kDistTableSize, kDistTableBits,
                      kResults.dist))
@@ -662,10 +770,16 @@ template <bool kTail> int fast_loop(Inflater& s, const uint32_t* litlen, const u
         bitcnt -= (e);                                                                             \
     } while (0)
 // The value plus the entry's extra bits, which `before` (the buffer before
-// the entry was consumed) holds above its code bits. Only lengths and
-// distances come here, whose kind bits are zero: bits 8-15 are the code bits.
+// the entry was consumed) holds above its code bits. Only distances and
+// lengths without their kNeedsExtra come here, whose kind bits are zero:
+// bits 8-15 are the code bits.
 #define WITH_EXTRA(e, before)                                                                      \
     (size_t((e) >> 16) + size_t(((before)&mask64(uint8_t(e))) >> uint8_t((e) >> 8)))
+// The whole length of a length entry without kinds; the literal it may
+// carry goes out first (a byte is written either way, and the match copy
+// overwrites it), without a branch that good input could not predict.
+#define WHOLE_LENGTH(e)                                                                            \
+    (*out = uint8_t((e) >> 22), out += (e) >> 30, size_t(((e) >> 16) & kMaxWholeLength))
 
     // Every round starts with at least 56 bits and the entry of the next
     // symbol looked up. Three literals of 11 bits and the next lookup fit;
@@ -675,20 +789,20 @@ template <bool kTail> int fast_loop(Inflater& s, const uint32_t* litlen, const u
     const uint64_t litlen_mask = mask64(kLitlenTableBits);
     REFILL();
     uint32_t e = litlen[bitbuf & litlen_mask];
-// The length of entry `e` (consumed, `saved` the buffer before it), the
-// distance of the entry `d` looked up after it, and the copy; leaves the
-// round (break) on a fault.
-#define MATCH()                                                                                    \
+// The match of a length (of the consumed entry `e`, `saved` the buffer
+// before it), the distance of the entry `d` looked up after it, and the
+// copy; leaves the round (break) on a fault.
+#define MATCH(length_of_e)                                                                         \
     {                                                                                              \
-        const size_t length = WITH_EXTRA(e, saved);                                                \
-        if (d & kExceptional) {                                                                    \
+        const size_t length = (length_of_e);                                                       \
+        if (UNLIKELY(d & kExceptional)) {                                                          \
             if (!(d & kSubtable)) {                                                                \
                 result = INFLATE_NO_MATCHING_CODE;                                                 \
                 break;                                                                             \
             }                                                                                      \
             CONSUME(d);                                                                            \
             d = dist[entry_value(d) + (bitbuf & mask64(entry_bits(d)))];                           \
-            if (d & kExceptional) { /* only kNoCode */                                             \
+            if (UNLIKELY(d & kExceptional)) { /* only kNoCode */                                   \
                 result = INFLATE_NO_MATCHING_CODE;                                                 \
                 break;                                                                             \
             }                                                                                      \
@@ -696,7 +810,7 @@ template <bool kTail> int fast_loop(Inflater& s, const uint32_t* litlen, const u
         saved = bitbuf;                                                                            \
         CONSUME(d);                                                                                \
         const size_t distance = WITH_EXTRA(d, saved);                                              \
-        if (distance > size_t(out - out_start)) {                                                  \
+        if (UNLIKELY(distance > size_t(out - out_start))) {                                        \
             result = INFLATE_DISTANCE_TOO_FAR;                                                     \
             break;                                                                                 \
         }                                                                                          \
@@ -748,11 +862,11 @@ template <bool kTail> int fast_loop(Inflater& s, const uint32_t* litlen, const u
             uint32_t d = dist[bitbuf & mask64(kDistTableBits)];
             REFILL();
             if (!(e & kExceptional)) {
-                MATCH();
+                MATCH(WHOLE_LENGTH(e));
                 continue;
             }
         }
-        if (e & kExceptional) {
+        if (UNLIKELY(e & kExceptional)) {
             if (e & kSubtable) {
                 e = litlen[entry_value(e) + (bitbuf & mask64(entry_bits(e)))];
                 saved = bitbuf;
@@ -767,19 +881,25 @@ template <bool kTail> int fast_loop(Inflater& s, const uint32_t* litlen, const u
                 REFILL();
             }
             if (e & kExceptional) {
-                if (e & kEndBlock)
-                    result = INFLATE_OK;
+                if (e & kNeedsExtra) {
+                    uint32_t d = dist[bitbuf & mask64(kDistTableBits)];
+                    MATCH(WITH_EXTRA(e & ~kNeedsExtra, saved));
+                    continue;
+                }
+                if ((e & kBadSymbol) == kBadSymbol)
+                    result = INFLATE_BAD_LITLEN_SYMBOL;
                 else
-                    result = (e & kNoCode) ? INFLATE_NO_MATCHING_CODE : INFLATE_BAD_LITLEN_SYMBOL;
+                    result = (e & kEndBlock) ? INFLATE_OK : INFLATE_NO_MATCHING_CODE;
                 break;
             }
         }
         uint32_t d = dist[bitbuf & mask64(kDistTableBits)];
-        MATCH();
+        MATCH(WHOLE_LENGTH(e));
     } while (in <= in_last && out <= out_last);
 #undef REFILL
 #undef CONSUME
 #undef WITH_EXTRA
+#undef WHOLE_LENGTH
 #undef MATCH
     s.in_pos = size_t(in - s.in);
     s.out_pos = size_t(out - out_start);
@@ -803,8 +923,13 @@ int codes_block(Inflater& s, const uint32_t* litlen, const uint32_t* dist) {
             s.out[s.out_pos++] = uint8_t(entry_value(e));
             continue;
         }
+        if (e & kWithLiteral) { // decode_careful took the literal's bits only
+            if (s.out_pos == s.out_cap) return INFLATE_NO_ROOM;
+            s.out[s.out_pos++] = uint8_t(e >> 22);
+            continue;
+        }
+        if ((e & kBadSymbol) == kBadSymbol) return INFLATE_BAD_LITLEN_SYMBOL;
         if (e & kEndBlock) return INFLATE_OK;
-        if (e & kBadSymbol) return INFLATE_BAD_LITLEN_SYMBOL;
         unsigned extra_value;
         if ((r = get_bits(s, entry_extra(e), &extra_value)) != INFLATE_OK) return r;
         size_t length = entry_value(e) + extra_value;

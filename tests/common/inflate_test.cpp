@@ -29,14 +29,57 @@ std::vector<uint8_t> small_litlen() {
 }
 
 // Zero bytes after a stream's last code, so that at least the fast loop's
-// input margin follows the header; with kFastRoom of output room the codes
-// are then decoded by the fast loop, not by the careful step.
+// input margin follows the header; with kFastRoom of output room (more
+// than the longest match and the bytes around it) the codes are then
+// decoded by the fast loop, not by the careful step.
 std::vector<uint8_t> padded_for_fast_loop(BitWriter w) {
     w.align();
     w.bytes.insert(w.bytes.end(), 32, 0);
     return w.bytes;
 }
-constexpr size_t kFastRoom = 300;
+constexpr size_t kFastRoom = 400;
+
+// 'a' 1 bit, length symbol 276 (59 and 3 extra bits) 2, end of block and
+// length 3 three: 'a' with 276 and its extra bits fits a table entry, but
+// only the lengths up to 63.
+DynamicCodes a_and_long_lengths() {
+    std::vector<uint8_t> l(277, 0);
+    l['a'] = 1;
+    l[276] = 2;
+    l[256] = 3;
+    l[257] = 3;
+    return dynamic_codes(l, {1});
+}
+
+// "a" and matches of 63 and 66 from one back: 130 bytes.
+const std::string k130a(130, 'a');
+BitWriter a_then_63_and_66() {
+    DynamicCodes c = a_and_long_lengths();
+    BitWriter w;
+    c.write_header(w, true);
+    c.literal(w, 'a');
+    for (unsigned extra : {4, 7}) {
+        c.literal(w, 276);
+        w.bits(extra, 3);
+        c.distance(w, 0);
+    }
+    c.literal(w, 256);
+    return w;
+}
+
+// "a"s up to a byte's end after another 'a', length symbol 276 and one of
+// its three extra bits: the input ends in the middle of the length.
+std::vector<uint8_t> length_cut_after_its_literal() {
+    DynamicCodes c = a_and_long_lengths();
+    BitWriter w;
+    c.write_header(w, true);
+    while ((w.bitpos + 1 + 2 + 1) % 8 != 0)
+        c.literal(w, 'a');
+    c.literal(w, 'a');
+    c.literal(w, 276);
+    w.bits(1, 1);
+    return w.bytes;
+}
 
 // "a", then a match of 10 from one back, padded for the fast loop.
 std::vector<uint8_t> a_then_ten_more() {
@@ -123,6 +166,18 @@ const StreamCase kStreamCases[] = {
     {"overlapping match that fills the room exactly", a_then_ten_more, 11, INFLATE_OK,
      "aaaaaaaaaaa"},
     {"overlapping match one byte longer than the room", a_then_ten_more, 10, INFLATE_NO_ROOM, ""},
+    // A literal and the length after it may share a table entry; lengths
+    // above 63 never do.
+    {"lengths of 63 and 66 after a literal", [] { return a_then_63_and_66().bytes; }, 130,
+     INFLATE_OK, k130a.c_str()},
+    {"lengths of 63 and 66 after a literal in the fast loop",
+     [] { return padded_for_fast_loop(a_then_63_and_66()); }, kFastRoom, INFLATE_OK, k130a.c_str()},
+    {"room for the literal before a length only", [] { return a_then_63_and_66().bytes; }, 1,
+     INFLATE_NO_ROOM, ""},
+    {"room for the literal before a length only in the tail loop",
+     [] { return padded_for_fast_loop(a_then_63_and_66()); }, 3, INFLATE_NO_ROOM, ""},
+    {"input that ends in the extra bits of a length after a literal", length_cut_after_its_literal,
+     100, INFLATE_INPUT_ENDED, ""},
     {"fixed block cut short",
      [] {
          BitWriter w = final_fixed_block();
