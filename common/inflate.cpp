@@ -264,28 +264,37 @@ bool build_sparse_table(const uint8_t* lengths, unsigned used, uint32_t* table, 
 // whole lengths and lengths with their literal are made of.
 struct ShortCodes {
     uint16_t sent[kLitlenSymbols];            // the code of sorted[i], in stream order
-    uint16_t literal_begin[kMaxCodeBits + 1]; // literals of a code length: [begin, end)
+    unsigned literal_lengths = 0;             // bit L: literals of code length L were noted
+    uint16_t literal_begin[kMaxCodeBits + 1]; // those literals: [begin, end)
     uint16_t literal_end[kMaxCodeBits + 1];
-    uint16_t length_head[kMaxCodeBits + 1]; // lengths by code bits + extra bits
+    unsigned length_bits = 0;               // bit B: lengths of B code and extra bits were noted
+    uint16_t length_head[kMaxCodeBits + 1]; // those lengths
     uint16_t length_next[kLitlenSymbols];   // kNone ends a list
     static constexpr uint16_t kNone = 0xFFFF;
 };
 
 // Notes the codes of length `len`, sorted[begin] to sorted[end - 1]: the
-// literals come first there and the lengths last, as symbols sort.
+// literals come first there and the lengths last, as symbols sort. The
+// literals only with `literals`: when no length code fits after them,
+// they take no part.
 void note_short_codes(ShortCodes& c, const uint16_t* sorted, unsigned begin, unsigned end,
-                      unsigned len, unsigned table_bits) {
+                      unsigned len, unsigned table_bits, bool literals) {
     unsigned i = begin;
-    while (i < end && sorted[i] < 256)
+    while (literals && i < end && sorted[i] < 256)
         i++;
-    c.literal_begin[len] = uint16_t(begin);
-    c.literal_end[len] = uint16_t(i);
-    for (unsigned j = end; j > i && sorted[j - 1] > 256; j--) {
+    if (i > begin) {
+        c.literal_lengths |= 1u << len;
+        c.literal_begin[len] = uint16_t(begin);
+        c.literal_end[len] = uint16_t(i);
+    }
+    for (unsigned j = end; j > begin && sorted[j - 1] > 256; j--) {
         if (sorted[j - 1] >= 257 + 29) continue; // 286-287 are no lengths
         const unsigned bits = len + kLengthExtra[sorted[j - 1] - 257];
         if (bits > table_bits) continue;
-        c.length_next[j - 1] = c.length_head[bits];
+        c.length_next[j - 1] =
+            (c.length_bits >> bits & 1) ? c.length_head[bits] : ShortCodes::kNone;
         c.length_head[bits] = uint16_t(j - 1);
+        c.length_bits |= 1u << bits;
     }
 }
 
@@ -297,7 +306,9 @@ void note_short_codes(ShortCodes& c, const uint16_t* sorted, unsigned begin, uns
 // their code alone.
 void store_whole_lengths(uint32_t* table, const ShortCodes& c, const uint16_t* sorted,
                          unsigned len) {
-    for (unsigned j = c.length_head[len]; j != ShortCodes::kNone; j = c.length_next[j]) {
+    const unsigned below = (1u << len) - 1;
+    for (unsigned j = (c.length_bits >> len & 1) ? c.length_head[len] : ShortCodes::kNone;
+         j != ShortCodes::kNone; j = c.length_next[j]) {
         const unsigned symbol = sorted[j] - 257;
         const unsigned code_bits = len - kLengthExtra[symbol];
         for (unsigned x = 0; x < (1u << kLengthExtra[symbol]); x++) {
@@ -306,11 +317,12 @@ void store_whole_lengths(uint32_t* table, const ShortCodes& c, const uint16_t* s
             table[c.sent[j] | x << code_bits] = entry(kLengthOrDistance, length, 0, len);
         }
     }
+    if ((c.literal_lengths & below) == 0 || (c.length_bits & below) == 0) return;
     for (unsigned literal_bits = 1; literal_bits < len; literal_bits++) {
+        const unsigned rest = len - literal_bits; // the length's code and extra bits
+        if (!(c.literal_lengths >> literal_bits & 1) || !(c.length_bits >> rest & 1)) continue;
         const unsigned first = c.literal_begin[literal_bits];
         const unsigned last = c.literal_end[literal_bits];
-        if (first == last) continue;
-        const unsigned rest = len - literal_bits; // the length's code and extra bits
         for (unsigned j = c.length_head[rest]; j != ShortCodes::kNone; j = c.length_next[j]) {
             const unsigned symbol = sorted[j] - 257;
             const unsigned code_bits = rest - kLengthExtra[symbol];
@@ -370,12 +382,8 @@ bool build_table(const uint8_t* lengths, unsigned n, const CodeShape& shape, uin
         len++;
         code <<= 1;
     }
+    const unsigned shortest = len;
     ShortCodes c;
-    if (litlen) {
-        std::fill(c.literal_begin, c.literal_begin + kMaxCodeBits + 1, uint16_t(0));
-        std::fill(c.literal_end, c.literal_end + kMaxCodeBits + 1, uint16_t(0));
-        std::fill(c.length_head, c.length_head + kMaxCodeBits + 1, ShortCodes::kNone);
-    }
     unsigned size = 1u << len;
     for (; len <= table_bits; len++, code <<= 1) {
         if (size < (1u << len)) {
@@ -394,7 +402,8 @@ bool build_table(const uint8_t* lengths, unsigned n, const CodeShape& shape, uin
             c.sent[next - sorted] = uint16_t(sent);
         }
         if (len < table_bits)
-            note_short_codes(c, sorted, begin, unsigned(next - sorted), len, table_bits);
+            note_short_codes(c, sorted, begin, unsigned(next - sorted), len, table_bits,
+                             len + shortest <= table_bits);
         store_whole_lengths(table, c, sorted, len);
     }
     if (next == end) return true;
