@@ -263,7 +263,7 @@ bool build_sparse_table(const uint8_t* lengths, unsigned used, uint32_t* table, 
 // table's bits are, among the symbols in canonical order (`sorted`): what
 // whole lengths and lengths with their literal are made of.
 struct ShortCodes {
-    uint16_t sent[kLitlenSymbols];            // the code of sorted[i], in stream order
+    uint16_t sent[kLitlenSymbols];            // the code of a noted sorted[i], in stream order
     unsigned literal_lengths = 0;             // bit L: literals of code length L were noted
     uint16_t literal_begin[kMaxCodeBits + 1]; // those literals: [begin, end)
     uint16_t literal_end[kMaxCodeBits + 1];
@@ -273,15 +273,15 @@ struct ShortCodes {
     static constexpr uint16_t kNone = 0xFFFF;
 };
 
-// Notes the codes of length `len`, sorted[begin] to sorted[end - 1]: the
-// literals come first there and the lengths last, as symbols sort. The
-// literals only with `literals`: when no length code fits after them,
-// they take no part.
+// Notes the codes of length `len`, sorted[begin] to sorted[end - 1], the
+// first of which is `first_code`: the literals come first there and the
+// lengths last, as symbols sort. The literals only with `literals`: when
+// no length code fits after them, they take no part.
 void note_short_codes(ShortCodes& c, const uint16_t* sorted, unsigned begin, unsigned end,
-                      unsigned len, unsigned table_bits, bool literals) {
+                      unsigned first_code, unsigned len, unsigned table_bits, bool literals) {
     unsigned i = begin;
-    while (literals && i < end && sorted[i] < 256)
-        i++;
+    for (; literals && i < end && sorted[i] < 256; i++)
+        c.sent[i] = uint16_t(stream_order(first_code + (i - begin), len));
     if (i > begin) {
         c.literal_lengths |= 1u << len;
         c.literal_begin[len] = uint16_t(begin);
@@ -291,6 +291,7 @@ void note_short_codes(ShortCodes& c, const uint16_t* sorted, unsigned begin, uns
         if (sorted[j - 1] >= 257 + 29) continue; // 286-287 are no lengths
         const unsigned bits = len + kLengthExtra[sorted[j - 1] - 257];
         if (bits > table_bits) continue;
+        c.sent[j - 1] = uint16_t(stream_order(first_code + (j - 1 - begin), len));
         c.length_next[j - 1] =
             (c.length_bits >> bits & 1) ? c.length_head[bits] : ShortCodes::kNone;
         c.length_head[bits] = uint16_t(j - 1);
@@ -390,19 +391,12 @@ bool build_table(const uint8_t* lengths, unsigned n, const CodeShape& shape, uin
             std::memcpy(table + size, table, size * sizeof *table);
             size <<= 1;
         }
-        if (!litlen) {
-            for (const uint16_t* stop = next + count[len]; next < stop; next++, code++)
-                table[stream_order(code, len)] = results[*next] + len * kPerCodeBit;
-            continue;
-        }
-        const unsigned begin = unsigned(next - sorted);
-        for (const uint16_t* stop = next + count[len]; next < stop; next++, code++) {
-            const unsigned sent = stream_order(code, len);
-            table[sent] = results[*next] + len * kPerCodeBit;
-            c.sent[next - sorted] = uint16_t(sent);
-        }
+        const unsigned begin = unsigned(next - sorted), first_code = code;
+        for (const uint16_t* stop = next + count[len]; next < stop; next++, code++)
+            table[stream_order(code, len)] = results[*next] + len * kPerCodeBit;
+        if (!litlen) continue;
         if (len < table_bits)
-            note_short_codes(c, sorted, begin, unsigned(next - sorted), len, table_bits,
+            note_short_codes(c, sorted, begin, unsigned(next - sorted), first_code, len, table_bits,
                              len + shortest <= table_bits);
         store_whole_lengths(table, c, sorted, len);
     }
