@@ -11,6 +11,9 @@
 //   left, and -1 otherwise.
 // - Near the end of the input the bit buffer is padded with zero bytes; any
 //   field that takes a padding bit gives -1, checked before the field is used.
+// - A literal/length entry may take a length's extra bits, or a literal and
+//   the length after it; the careful step takes the literal alone, so that
+//   every check still comes at the symbol it belongs to.
 // - While at least kFastInMargin input bytes and kFastOutMargin bytes of
 //   room are left, one refill covers a whole length/distance pair and no
 //   bound can be hit, so the fast loop skips those checks. Its tail form
@@ -81,7 +84,7 @@ constexpr size_t kFastInMargin = 24;
 constexpr uint32_t kLiteral = 0x80000000;            // value: the byte (or code-length symbol)
 constexpr uint32_t kEndBlock = 0x1000;               //
 constexpr uint32_t kNoCode = 0x2000;                 // no code starts with these bits
-constexpr uint32_t kBadSymbol = kEndBlock | kNoCode; // literal/length 286-287
+constexpr uint32_t kBadSymbol = kEndBlock | kNoCode; // literal/length 286-287 (both bits)
 constexpr uint32_t kNeedsExtra = 0x4000;             // value: base length
 constexpr uint32_t kSubtable = 0x8000;               // value: where the subtable starts
 constexpr uint32_t kExceptional = kEndBlock | kNoCode | kNeedsExtra | kSubtable;
