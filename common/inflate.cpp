@@ -65,14 +65,16 @@ static_assert(kLitlenTableSize >=
 // start, the tail loop copies byte by byte.
 constexpr size_t kMaxMatch = 258;
 constexpr size_t kCopySlack = 40;
-// Two literals of one round, the literal a length entry may carry and the
-// longest match copy; in the tail loop, the three literals of one round.
-constexpr size_t kFastOutMargin = 3 + kMaxMatch + kCopySlack;
-constexpr size_t kTailOutMargin = 3;
-// A refill reads eight bytes from at most eight past the bits consumed, and
-// a round consumes at most 66 bits (two literals, a length through a
-// subtable, a distance): the refill on entry and those of the first round
-// stay within 24 bytes, later rounds within 17.
+// Three literals of one round, the literal a length entry may carry and
+// the longest match copy; in the tail loop, the four literals of one round.
+constexpr size_t kFastOutMargin = 4 + kMaxMatch + kCopySlack;
+constexpr size_t kTailOutMargin = 4;
+// A refill reads eight bytes from at most eight past the bits consumed at
+// the refill before it. Within a round that refill comes at most 53 bits
+// in (three literals and a length through a subtable; a distance follows):
+// the refills of the first round read no further than 23 bytes past where
+// the loop was entered, those of later rounds no further than 16 past the
+// round's start.
 constexpr size_t kFastInMargin = 24;
 
 // Table entry: bits 0-7 the bits a fast decoder takes at once (this level's
@@ -788,7 +790,7 @@ template <bool kTail> int fast_loop(Inflater& s, const uint32_t* litlen, const u
     (*out = uint8_t((e) >> 22), out += (e) >> 30, size_t(((e) >> 16) & kMaxWholeLength))
 
     // Every round starts with at least 56 bits and the entry of the next
-    // symbol looked up. Three literals of 11 bits and the next lookup fit;
+    // symbol looked up. Four literals of 11 bits and the next lookup fit;
     // a length is reached with at least 40 bits (a primary entry of 16, or a
     // refill after literals or a subtable), enough for a distance of 28 bits
     // and the next lookup.
@@ -842,7 +844,7 @@ template <bool kTail> int fast_loop(Inflater& s, const uint32_t* litlen, const u
         uint64_t saved = bitbuf;
         CONSUME(e);
         if (e & kLiteral) {
-            // Up to three literals per refill.
+            // Up to four literals per refill.
             uint8_t lit = uint8_t(e >> 16);
             e = litlen[bitbuf & litlen_mask];
             saved = bitbuf;
@@ -857,14 +859,22 @@ template <bool kTail> int fast_loop(Inflater& s, const uint32_t* litlen, const u
                 if (e & kLiteral) {
                     lit = uint8_t(e >> 16);
                     e = litlen[bitbuf & litlen_mask];
-                    REFILL();
+                    saved = bitbuf;
+                    CONSUME(e);
                     *out++ = lit;
-                    continue;
+                    if (e & kLiteral) {
+                        lit = uint8_t(e >> 16);
+                        e = litlen[bitbuf & litlen_mask];
+                        REFILL();
+                        *out++ = lit;
+                        continue;
+                    }
                 }
             }
-            // The distance's first bits are there still (two literals and
-            // a length take at most 38 of the 56): looked up before the
-            // refill, the lookup does not wait for it.
+            // The distance's first bits are there still (three literals and
+            // a whole length take at most 44 of the 56): looked up before
+            // the refill, the lookup does not wait for it. The other
+            // lengths are exceptional and look the distance up again.
             uint32_t d = dist[bitbuf & mask64(kDistTableBits)];
             REFILL();
             if (!(e & kExceptional)) {

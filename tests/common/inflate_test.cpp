@@ -175,7 +175,7 @@ const StreamCase kStreamCases[] = {
     {"room for the literal before a length only", [] { return a_then_63_and_66().bytes; }, 1,
      INFLATE_NO_ROOM, ""},
     {"room for the literal before a length only in the tail loop",
-     [] { return padded_for_fast_loop(a_then_63_and_66()); }, 3, INFLATE_NO_ROOM, ""},
+     [] { return padded_for_fast_loop(a_then_63_and_66()); }, 4, INFLATE_NO_ROOM, ""},
     {"input that ends in the extra bits of a length after a literal", length_cut_after_its_literal,
      100, INFLATE_INPUT_ENDED, ""},
     {"fixed block cut short",
