@@ -304,6 +304,23 @@ void note_short_codes(ShortCodes& c, const uint16_t* sorted, unsigned begin, uns
     }
 }
 
+// Calls store(slot, length) for every whole length noted with `bits` code
+// and extra bits, `slot` being those bits in stream order.
+template <typename Store>
+void for_each_whole_length(const ShortCodes& c, const uint16_t* sorted, unsigned bits,
+                           Store store) {
+    if (!(c.length_bits >> bits & 1)) return;
+    for (unsigned j = c.length_head[bits]; j != ShortCodes::kNone; j = c.length_next[j]) {
+        const unsigned symbol = sorted[j] - 257;
+        const unsigned code_bits = bits - kLengthExtra[symbol];
+        for (unsigned x = 0; x < (1u << kLengthExtra[symbol]); x++) {
+            const unsigned length = kLengthBase[symbol] + x;
+            if (length > kMaxWholeLength) break;
+            store(c.sent[j] | x << code_bits, length);
+        }
+    }
+}
+
 // The entries of whole lengths, and of lengths with the literal before
 // them, whose bits come to `len` in all. Each is stored once while the
 // table has 2^len slots; the doubling repeats it. Its slot starts with
@@ -312,34 +329,21 @@ void note_short_codes(ShortCodes& c, const uint16_t* sorted, unsigned begin, uns
 // their code alone.
 void store_whole_lengths(uint32_t* table, const ShortCodes& c, const uint16_t* sorted,
                          unsigned len) {
+    for_each_whole_length(c, sorted, len, [&](unsigned slot, unsigned length) {
+        table[slot] = entry(kLengthOrDistance, length, 0, len);
+    });
     const unsigned below = (1u << len) - 1;
-    for (unsigned j = (c.length_bits >> len & 1) ? c.length_head[len] : ShortCodes::kNone;
-         j != ShortCodes::kNone; j = c.length_next[j]) {
-        const unsigned symbol = sorted[j] - 257;
-        const unsigned code_bits = len - kLengthExtra[symbol];
-        for (unsigned x = 0; x < (1u << kLengthExtra[symbol]); x++) {
-            const unsigned length = kLengthBase[symbol] + x;
-            if (length > kMaxWholeLength) break;
-            table[c.sent[j] | x << code_bits] = entry(kLengthOrDistance, length, 0, len);
-        }
-    }
     if ((c.literal_lengths & below) == 0 || (c.length_bits & below) == 0) return;
     for (unsigned literal_bits = 1; literal_bits < len; literal_bits++) {
-        const unsigned rest = len - literal_bits; // the length's code and extra bits
-        if (!(c.literal_lengths >> literal_bits & 1) || !(c.length_bits >> rest & 1)) continue;
+        if (!(c.literal_lengths >> literal_bits & 1)) continue;
         const unsigned first = c.literal_begin[literal_bits];
         const unsigned last = c.literal_end[literal_bits];
-        for (unsigned j = c.length_head[rest]; j != ShortCodes::kNone; j = c.length_next[j]) {
-            const unsigned symbol = sorted[j] - 257;
-            const unsigned code_bits = rest - kLengthExtra[symbol];
-            for (unsigned x = 0; x < (1u << kLengthExtra[symbol]); x++) {
-                const unsigned length = kLengthBase[symbol] + x;
-                if (length > kMaxWholeLength) break;
-                uint32_t* const row = table + ((c.sent[j] | x << code_bits) << literal_bits);
-                for (unsigned i = first; i < last; i++)
-                    row[c.sent[i]] = literal_length_entry(sorted[i], literal_bits, length, len);
-            }
-        }
+        // The length's code and extra bits follow the literal's code.
+        for_each_whole_length(c, sorted, len - literal_bits, [&](unsigned slot, unsigned length) {
+            uint32_t* const row = table + (slot << literal_bits);
+            for (unsigned i = first; i < last; i++)
+                row[c.sent[i]] = literal_length_entry(sorted[i], literal_bits, length, len);
+        });
     }
 }
 
