@@ -338,6 +338,15 @@ TEST(UnzipArchiveEntries, KeepsNamesWindowsReadsAsWritten) {
         ASSERT_EQ(tree.order.size(), 1u) << c.name;
         EXPECT_EQ(tree.order[0], c.path);
     }
+    // The longest name the format allows; one byte more is refused above.
+    {
+        const std::string name = "top/" + std::string(1019, 'n');
+        MemoryTree tree;
+        UnzipOutcome o = unzip_to_memory(one_file(name), tree);
+        ASSERT_EQ(o.result, 0) << o.reason;
+        ASSERT_EQ(tree.order.size(), 1u);
+        EXPECT_EQ(tree.order[0], name.substr(4));
+    }
     // What folds to nothing is the target itself.
     for (const char* name : {"top/./", "top/.//./"}) {
         MemoryTree tree;
