@@ -55,9 +55,8 @@ char* read_whole_file(const wchar_t* path, size_t* size) {
     return buffer;
 }
 
-bool write_whole_file(const wchar_t* path, const void* bytes, size_t size) {
-    HANDLE file =
-        CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+// Writes the bytes to a file just created and closes it.
+static bool write_and_close(HANDLE file, const void* bytes, size_t size) {
     if (file == INVALID_HANDLE_VALUE) return false;
     const char* next = static_cast<const char*>(bytes);
     size_t left = size;
@@ -77,4 +76,16 @@ bool write_whole_file(const wchar_t* path, const void* bytes, size_t size) {
     }
     CloseHandle(file);
     return true;
+}
+
+bool write_whole_file(const wchar_t* path, const void* bytes, size_t size) {
+    return write_and_close(
+        CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr),
+        bytes, size);
+}
+
+bool write_new_file(const wchar_t* path, const void* bytes, size_t size) {
+    return write_and_close(
+        CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr),
+        bytes, size);
 }

@@ -17,3 +17,8 @@ char* read_whole_handle(HANDLE file, size_t* size);
 // Creates or replaces the file with exactly these bytes; false on failure,
 // with the last error set.
 bool write_whole_file(const wchar_t* path, const void* bytes, size_t size);
+
+// The same for a file that must not exist yet: whatever the file system takes
+// for the same name (other letters, other case rules) fails with
+// ERROR_FILE_EXISTS and is left as it was.
+bool write_new_file(const wchar_t* path, const void* bytes, size_t size);

@@ -104,7 +104,11 @@ int write_unpacked_entry(void* context, const UnpackedEntry& entry, uint32_t* sy
             return 1;
         }
     }
-    if (write_whole_file(full, entry.data, entry.size)) return 0;
+    // Created as new: the reader refuses two entries of one path in ASCII
+    // letters, but only the file system knows which names it takes for one
+    // (é and É, or its own case rules), and a second entry must not replace
+    // the first.
+    if (write_new_file(full, entry.data, entry.size)) return 0;
     *system_error = GetLastError();
     return 1;
 }

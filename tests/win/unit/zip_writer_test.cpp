@@ -66,13 +66,16 @@ TEST_F(ZipWriterTest, EntriesLandBelowTheTargetWithEveryMissingLevel) {
     EXPECT_FALSE(exists(target + L"\\jdk-25.0.1+8-jre"));
 }
 
-TEST_F(ZipWriterTest, UnpackedFileReplacesWhatWasThere) {
+// The target is a new folder; a file already there belongs to someone else.
+TEST_F(ZipWriterTest, AnUnpackedFileNeverReplacesWhatIsThere) {
     write_bytes(target + L"\\bin\\java.exe", "an older and longer java.exe");
     HandZip zip;
     zip.entries = {stored_entry("top/bin/java.exe", "new")};
     UnzipOutcome outcome = unzip(zip);
-    ASSERT_EQ(outcome.result, 0) << outcome.reason;
-    EXPECT_EQ(read_bytes(target + L"\\bin\\java.exe"), "new");
+    EXPECT_EQ(outcome.result, 1);
+    EXPECT_EQ(outcome.reason, "bin/java.exe could not be written");
+    EXPECT_EQ(outcome.system_error, uint32_t(ERROR_FILE_EXISTS));
+    EXPECT_EQ(read_bytes(target + L"\\bin\\java.exe"), "an older and longer java.exe");
 }
 
 // Entries that Windows would write to one file are refused before the second
@@ -103,6 +106,30 @@ TEST_F(ZipWriterTest, ASecondEntryOfOneFileIsRefused) {
     }
 }
 
+// Letters whose case only the file system folds pass the reader; creating
+// each file as new still refuses the second.
+TEST_F(ZipWriterTest, ASecondEntryInOtherNonAsciiLettersIsRefused) {
+    struct Case {
+        const char* first;
+        const char* second;
+        const wchar_t* file;
+    } const cases[] = {
+        {"top/lib/\xc3\xa9.txt", "top/lib/\xc3\x89.txt", L"lib\\\u00e9.txt"}, // é, É
+        {"top/lib/\xce\xb1.txt", "top/lib/\xce\x91.txt", L"lib\\\u03b1.txt"}, // α, Α
+        {"top/\xd0\xb4/x.dll", "top/\xd0\x94/x.dll", L"\u0434\\x.dll"},       // д, Д
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.second);
+        HandZip zip;
+        zip.entries = {stored_entry(c.first, "first"), stored_entry(c.second, "second")};
+        UnzipOutcome outcome = unzip(zip);
+        EXPECT_EQ(outcome.result, 1);
+        EXPECT_EQ(outcome.reason, std::string(c.second + 4) + " could not be written");
+        EXPECT_EQ(outcome.system_error, uint32_t(ERROR_FILE_EXISTS));
+        EXPECT_EQ(read_bytes(target + L"\\" + c.file), "first");
+    }
+}
+
 TEST_F(ZipWriterTest, WriteFailuresKeepTheSystemError) {
     struct Case {
         const char* what;
@@ -118,14 +145,18 @@ TEST_F(ZipWriterTest, WriteFailuresKeepTheSystemError) {
     HANDLE held = CreateFileW((target + L"\\bin\\java.exe").c_str(), GENERIC_READ, 0, nullptr,
                               OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    int round = 0;
     for (const Case& c : cases) {
+        // A file of its own per case, since no file is written twice.
+        std::string ok = "ok" + std::to_string(++round) + ".txt";
         HandZip zip;
-        zip.entries = {stored_entry("top/ok.txt", "fine"), stored_entry(c.entry, "data")};
+        zip.entries = {stored_entry("top/" + ok, "fine"), stored_entry(c.entry, "data")};
         UnzipOutcome outcome = unzip(zip);
         EXPECT_EQ(outcome.result, 1) << c.what;
         EXPECT_EQ(outcome.reason, c.reason) << c.what;
         EXPECT_NE(outcome.system_error, 0u) << c.what;
-        EXPECT_EQ(read_bytes(target + L"\\ok.txt"), "fine") << c.what; // written before stays
+        EXPECT_EQ(read_bytes(target + L"\\" + fixture::widen(ok)), "fine")
+            << c.what; // written before stays
     }
     CloseHandle(held);
     EXPECT_EQ(read_bytes(target + L"\\bin\\java.exe"), "in use");
