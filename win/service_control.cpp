@@ -4,7 +4,7 @@
 #include "win/log.h"
 #include "win/service_report.h"
 #include "win/service_status.h"
-#include "win/supervisor.h"
+#include "win/stop_owner.h"
 
 namespace {
 
@@ -16,6 +16,9 @@ constexpr DWORD STOP_WITHOUT_JAVA_MS = 5000;
 
 DWORD WINAPI end_a_stop_without_java(void*) {
     if (WaitForSingleObject(service_done_event, STOP_WITHOUT_JAVA_MS) == WAIT_OBJECT_0) return 0;
+    // A Java started meanwhile: the supervisor stops it within the stop
+    // timeout, which may well be longer than this.
+    if (!watchdog_takes_stop()) return 0;
     // Everything a preparation has open is safe to leave to the system: the
     // download and the installation lock go when their handles close, and an
     // unfinished Java folder is marked so for the next start.
@@ -39,7 +42,9 @@ DWORD WINAPI service_control_handler(DWORD control, DWORD, void*, void*) {
         // A download in progress would otherwise hold the stop up until its
         // receive timeout.
         http_cancel_transfers();
-        if (first && InterlockedCompareExchange(&java_process_running, 0, 0) == 0) {
+        // Whether a Java was started is decided when the watchdog's time is
+        // up, not now: one may be starting.
+        if (first) {
             HANDLE watchdog =
                 CreateThread(nullptr, 0, end_a_stop_without_java, nullptr, 0, nullptr);
             if (watchdog) CloseHandle(watchdog);

@@ -13,11 +13,11 @@
 #include "win/service_report.h"
 #include "win/service_status.h"
 #include "win/settings.h"
+#include "win/stop_owner.h"
+#include "win/supervisor_java_start.h"
 #include "win_base/error_text.h"
 
 static wchar_t java_command_line[JAVA_COMMAND_LINE_CAPACITY];
-
-LONG java_process_running;
 
 // Java is killed with the launcher however the launcher ends: the job's last
 // handle closes with the process. What Java starts itself breaks away.
@@ -49,7 +49,6 @@ static void log_settings_notes() {
 DWORD finish_java_run(JavaRun* run) {
     DWORD exit_code = 1;
     GetExitCodeProcess(run->process, &exit_code);
-    InterlockedExchange(&java_process_running, 0);
     if (run->stdin_writer != nullptr) CloseHandle(run->stdin_writer);
     if (run->pump_thread != nullptr) finish_output_pump(run->pump_thread);
     CloseHandle(run->output_reader);
@@ -71,9 +70,9 @@ static bool spawn_java(HANDLE job, JavaRun* run) {
     log_line(L"Starting Java in %ls: %ls", settings.working_dir, java_command_line);
     PROCESS_INFORMATION process;
     DWORD error = 0;
-    if (!create_java_process(java_command_line,
-                             CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED,
-                             &pipes, &process, &error)) {
+    if (!start_supervised_java(java_command_line,
+                               CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED,
+                               &pipes, &process, &error)) {
         log_line(L"Can't start Java: %ls", system_error_text(error));
         CloseHandle(pipes.stdin_writer);
         CloseHandle(pipes.output_reader);
@@ -84,7 +83,6 @@ static bool spawn_java(HANDLE job, JavaRun* run) {
         log_line(L"Can't tie Java to the launcher's lifetime: %ls",
                  system_error_text(GetLastError()));
     }
-    InterlockedExchange(&java_process_running, 1);
     ResumeThread(process.hThread);
     CloseHandle(process.hThread);
 
@@ -97,7 +95,9 @@ static bool spawn_java(HANDLE job, JavaRun* run) {
         log_line(L"Can't read Java's output: %ls", system_error_text(GetLastError()));
     }
     log_line(L"Java started, pid %lu", run->process_id);
-    report_service_status(SERVICE_RUNNING, 0, 0, 0);
+    // A stop that came during the start has reported STOP_PENDING already.
+    if (WaitForSingleObject(stop_event, 0) != WAIT_OBJECT_0)
+        report_service_status(SERVICE_RUNNING, 0, 0, 0);
     return true;
 }
 
@@ -168,9 +168,13 @@ DWORD supervise_java() {
             return 1;
         }
         prepare_java_command(false, java_command_line);
-        // A stop during the preparation (a download cut off, a wait for
-        // another start) ends here, before a Java exists.
-        if (WaitForSingleObject(stop_event, 0) == WAIT_OBJECT_0) {
+        // The stop is taken before it is looked for: a stop that comes after
+        // the look finds a Java being started, which the supervisor stops
+        // within the stop timeout while the watchdog leaves it alone. When the
+        // watchdog has it, the launcher is ending and starts nothing. A stop
+        // during the preparation (a download cut off, a wait for another
+        // start) ends here, before a Java exists.
+        if (!supervisor_takes_stop() || WaitForSingleObject(stop_event, 0) == WAIT_OBJECT_0) {
             log_line(L"Stop requested before Java started; not starting it");
             return 0;
         }
@@ -183,6 +187,8 @@ DWORD supervise_java() {
         }
 
         DWORD exit_code = finish_java_run(&run);
+        // No Java runs until the next start takes the stop again.
+        supervisor_returns_stop();
         switch (java_exit_action(exit_code)) {
         case JAVA_EXIT_STOP_FOR_GOOD:
             log_line(L"Java exited normally (code 0); stopping");

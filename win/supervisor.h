@@ -21,10 +21,6 @@ struct JavaRun {
 //   other  Java's exit code at the fifth unexpected exit within 10 minutes
 DWORD supervise_java();
 
-// 1 while a Java process of the supervisor runs, else 0 (exchanged atomically):
-// a stop then waits for Java, which the stop timeout bounds.
-extern LONG java_process_running;
-
 // Reads Java's exit code and releases the run: its input, the pump (cancelled
 // when a process Java started still holds the pipe), the handles, the jar copy.
 DWORD finish_java_run(JavaRun* run);
