@@ -1,8 +1,9 @@
 #!/bin/sh
 # Soak rounds beside the tests: builds the host and windows presets (which
 # make everything the rounds use, the macOS cases' application jar among
-# them), starts the Wine test server, and runs every tests/soak/soak_*.py with N rounds per
-# case (default 10). Each prints "<case>: K of N survived (<invariant>)".
+# them), starts the Wine test server, and runs every tests/soak/soak_*.py
+# with N rounds per case (default 10). Each prints "<case>: K of N survived
+# (<invariant>)".
 # Wine's standard error of the rounds goes to build/soak-stderr.log. Not part
 # of scripts/test.sh; the exit code is 1 when a round did not survive.
 set -eu
