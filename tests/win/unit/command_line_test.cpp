@@ -321,7 +321,9 @@ TEST_F(PrepareTest, JarThatCannotBeCopiedRunsInPlace) {
                        narrow(work) + "\\backup\\_tmp\\MavroLauncher-"),
               std::string::npos)
         << log;
-    EXPECT_NE(log.find("; running it in place\r\n"), std::string::npos) << log;
+    // The system's text ends the sentence with one full stop.
+    EXPECT_NE(log.find(": File not found. It runs in place.\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find(".."), std::string::npos) << log;
 }
 
 TEST_F(PrepareTest, CopyHeldOpenIsLeftForTheApplication) {
@@ -337,7 +339,9 @@ TEST_F(PrepareTest, CopyHeldOpenIsLeftForTheApplication) {
     CloseHandle(held);
     std::string log = fixture::log_since(before);
     EXPECT_NE(log.find("[launcher] Can't delete " + narrow(copy) + ": "), std::string::npos) << log;
-    EXPECT_NE(log.find("; MavroLauncher removes it at a later start\r\n"), std::string::npos);
+    EXPECT_NE(log.find(". MavroLauncher removes it at a later start.\r\n"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find(".."), std::string::npos) << log;
     // The path is forgotten: a second call deletes nothing.
     delete_launcher_jar_copy();
     EXPECT_TRUE(fixture::exists(copy));
