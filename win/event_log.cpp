@@ -5,11 +5,12 @@
 #include "win/profile.h"
 #include "win/service_report.h"
 #include "win/settings.h"
+#include "win_base/paths.h"
 #include "win_base/text.h"
 
 EventLogCalls event_log_calls = {
-    RegisterEventSourceW, ReportEventW, DeregisterEventSource, RegCreateKeyExW,
-    RegSetValueExW,       RegCloseKey,  RegDeleteKeyW,
+    RegisterEventSourceW, ReportEventW,  DeregisterEventSource, RegCreateKeyExW,  RegSetValueExW,
+    RegCloseKey,          RegDeleteKeyW, RegOpenKeyExW,         RegQueryValueExW,
 };
 
 namespace {
@@ -59,11 +60,32 @@ bool register_event_source(const wchar_t* message_file, DWORD* error) {
     return result == ERROR_SUCCESS;
 }
 
-bool unregister_event_source(DWORD* error) {
+// Whether the source's key names `message_file` as its message file.
+bool is_own_source(const wchar_t* name, const wchar_t* message_file) {
+    HKEY key = nullptr;
+    if (event_log_calls.open_key(HKEY_LOCAL_MACHINE, name, 0, KEY_QUERY_VALUE, &key) !=
+        ERROR_SUCCESS)
+        return false;
+    wchar_t value[PATH_CAPACITY + 1];
+    DWORD type = 0;
+    DWORD bytes = sizeof value - sizeof(wchar_t);
+    LONG result = event_log_calls.query_value(key, L"EventMessageFile", nullptr, &type,
+                                              reinterpret_cast<BYTE*>(value), &bytes);
+    event_log_calls.close_key(key);
+    if (result != ERROR_SUCCESS || (type != REG_EXPAND_SZ && type != REG_SZ)) return false;
+    // The bytes read may or may not hold a terminator.
+    value[bytes / sizeof(wchar_t)] = 0;
+    return _wcsicmp(value, message_file) == 0;
+}
+
+bool unregister_event_source(const wchar_t* message_file, DWORD* error) {
     wchar_t name[320];
     event_source_key(name, 320);
-    LONG result = event_log_calls.delete_key(HKEY_LOCAL_MACHINE, name);
-    if (result == ERROR_FILE_NOT_FOUND) result = ERROR_SUCCESS;
+    LONG result = ERROR_SUCCESS;
+    if (is_own_source(name, message_file)) {
+        result = event_log_calls.delete_key(HKEY_LOCAL_MACHINE, name);
+        if (result == ERROR_FILE_NOT_FOUND) result = ERROR_SUCCESS;
+    }
     *error = (DWORD)result;
     return result == ERROR_SUCCESS;
 }

@@ -18,6 +18,8 @@ struct EventLogCalls {
     decltype(&RegSetValueExW) set_value;
     decltype(&RegCloseKey) close_key;
     decltype(&RegDeleteKeyW) delete_key;
+    decltype(&RegOpenKeyExW) open_key;
+    decltype(&RegQueryValueExW) query_value;
 };
 extern EventLogCalls event_log_calls;
 
@@ -37,5 +39,7 @@ void event_source_key(wchar_t* key, size_t capacity);
 // with the system's error in `*error`.
 bool register_event_source(const wchar_t* message_file, DWORD* error);
 
-// Removes the source's key; a key that is not there counts as removed.
-bool unregister_event_source(DWORD* error);
+// Removes the source's key when its EventMessageFile is `message_file`: a
+// source of that name that another program registered stays. A key that is
+// not there counts as removed.
+bool unregister_event_source(const wchar_t* message_file, DWORD* error);

@@ -228,10 +228,11 @@ int install_service() {
 }
 
 // The event source goes with the service, and also after a service that
-// someone else removed.
+// someone else removed; a source of the name that another program
+// registered is left alone.
 static int remove_event_source() {
     DWORD error = 0;
-    if (unregister_event_source(&error)) return LAUNCHER_EXIT_OK;
+    if (unregister_event_source(program_paths.executable_path, &error)) return LAUNCHER_EXIT_OK;
     console_print(L"Can't remove %ls as a source of the Event Log: %ls", event_source_name(),
                   system_error_text(error));
     return LAUNCHER_EXIT_ERROR;

@@ -64,6 +64,18 @@ class EventSource(LauncherCase):
         self.assertEqual((0, ["%s is not installed." % self.service]),
                          (lambda r: (r.code, r.lines))(self.launch("uninstall")))
 
+    def test_a_source_of_another_program_stays(self):
+        self.service = "MvtOtherSource"
+        key = SOURCE_KEY + "\\" + self.service
+        added = run("reg", "add", key, "/v", "EventMessageFile", "/t", "REG_EXPAND_SZ", "/d",
+                    "C:\\other\\program.exe", "/f")
+        self.assertEqual(0, added.code, added)
+        self.addCleanup(run, "reg", "delete", key, "/f")
+        self.write_settings("service_name=%s\n" % self.service)
+        self.assertEqual((0, ["%s is not installed." % self.service]),
+                         (lambda r: (r.code, r.lines))(self.launch("uninstall")))
+        self.assertIn("C:\\other\\program.exe", self.query().output)
+
 
 if __name__ == "__main__":
     unittest.main()
