@@ -31,8 +31,14 @@ void copy_launcher_jar(const wchar_t* jar, wchar_t* jar_used) {
     wchar_t name[64];
     print_text(name, L"MavroLauncher-%lu-%lu.jar", GetCurrentProcessId(), ++copy_counter);
     wchar_t copy[PATH_CAPACITY];
-    resolve_path(folder, name, copy);
-
+    // A copy at a cut path would be another file.
+    if (!resolve_path(folder, name, copy)) {
+        log_line(L"Can't copy %ls: its copy in %ls would be over %d characters long. It runs in "
+                 L"place.",
+                 jar, folder, PATH_CAPACITY - 1);
+        wcscpy(jar_used, jar);
+        return;
+    }
     if (!CopyFileW(jar, copy, FALSE)) {
         const wchar_t* reason = system_error_text(GetLastError());
         log_line(L"Can't copy %ls to %ls: %ls%ls It runs in place.", jar, copy, reason,

@@ -326,6 +326,23 @@ TEST_F(PrepareTest, JarThatCannotBeCopiedRunsInPlace) {
     EXPECT_EQ(log.find(".."), std::string::npos) << log;
 }
 
+// A copy whose path would be cut is another file: the jar runs in place.
+TEST_F(PrepareTest, CopyThatWouldNotFitRunsInPlace) {
+    std::wstring deep = L"C:\\" + std::wstring(4070, L'd');
+    wcscpy(settings.working_dir, deep.c_str());
+    wchar_t used[PATH_CAPACITY];
+    size_t before = fixture::log_size();
+    copy_launcher_jar(L"C:\\app\\MavroLauncher.jar", used);
+    EXPECT_STREQ(L"C:\\app\\MavroLauncher.jar", used);
+    std::string log = fixture::log_since(before);
+    EXPECT_NE(log.find("[launcher] Can't copy C:\\app\\MavroLauncher.jar: its copy in " +
+                       narrow(deep) +
+                       "\\backup\\_tmp would be over 4095 characters long. It "
+                       "runs in place.\r\n"),
+              std::string::npos)
+        << log;
+}
+
 TEST_F(PrepareTest, CopyHeldOpenIsLeftForTheApplication) {
     std::vector<std::wstring> args = prepare(false);
     std::wstring copy = args.back();
