@@ -1,10 +1,10 @@
 #include "win/service_runtime.h"
 
 #include "win/entry.h"
-#include "win/service_events.h"
 #include "win/log.h"
 #include "win/profile.h"
 #include "win/service_control.h"
+#include "win/service_events.h"
 #include "win/service_report.h"
 #include "win/service_status.h"
 #include "win/settings.h"
