@@ -8,6 +8,7 @@
 
 #include "common/settings_lines.h"
 #include "win/entry.h"
+#include "win/env_table.h"
 #include "win/profile.h"
 #include "win_base/paths.h"
 #include "win_base/text.h"
@@ -133,32 +134,6 @@ void refuse_unresolved(const wchar_t* name, wchar_t* field) {
     note_over_long(keys[i], name, true);
 }
 
-// Windows' own variables, which Java's system libraries need, and the
-// launcher's word to Java, which only the launcher speaks.
-bool is_kept_variable(const wchar_t* name) {
-    return _wcsicmp(name, L"SystemRoot") == 0 || _wcsicmp(name, L"windir") == 0 ||
-           _wcsnicmp(name, L"MAVROFTP_LAUNCHER", 17) == 0;
-}
-
-// Removes the entry of `name` from the env table; the length left.
-size_t remove_env(const wchar_t* name, size_t name_length) {
-    wchar_t* table = settings.java_env;
-    wchar_t* entry = table;
-    while (*entry) {
-        size_t length = wcslen(entry) + 1;
-        if (_wcsnicmp(entry, name, name_length) == 0 && entry[name_length] == L'=') {
-            wchar_t* next = entry + length;
-            wchar_t* end = next;
-            while (*end)
-                end += wcslen(end) + 1;
-            wmemmove(entry, next, (size_t)(end - next) + 1);
-        } else {
-            entry += length;
-        }
-    }
-    return (size_t)(entry - table);
-}
-
 void refuse_env(const wchar_t* key, unsigned long limit, const wchar_t* what) {
     if (!over_long_env_key[0]) {
         copy_text(over_long_env_key, sizeof over_long_env_key / sizeof(wchar_t), key);
@@ -171,39 +146,27 @@ void refuse_env(const wchar_t* key, unsigned long limit, const wchar_t* what) {
 }
 
 void apply_env(const SettingsEntry& entry) {
-    const wchar_t* name = entry.key + 4;
-    size_t name_length = wcslen(name);
-    size_t value_length = wcslen(entry.value);
-    if (name_length == 0 || wcschr(name, L'=') != nullptr) {
-        add_note(L"Ignored bad name: ", entry.key);
-        return;
-    }
-    if (name_length > ENV_NAME_LIMIT) {
-        refuse_env(entry.key, (unsigned long)ENV_NAME_LIMIT, L"a name");
-        return;
-    }
-    if (is_kept_variable(name)) {
-        add_note(L"Ignored a variable that the launcher keeps as it is: ", entry.key);
-        return;
-    }
-    if (value_length > ENV_VALUE_LIMIT) {
-        refuse_env(entry.key, (unsigned long)ENV_VALUE_LIMIT, L"a value");
-        return;
-    }
     // A later line of the same name takes over, as for every key.
     if (_wcsicmp(over_long_env_key, entry.key) == 0) over_long_env_key[0] = 0;
-    size_t used = remove_env(name, name_length);
-    // The entry, its terminator and the table's last terminator.
-    if (used + name_length + 1 + value_length + 2 > JAVA_ENV_CAPACITY) {
+    switch (put_env_line(settings.java_env, JAVA_ENV_CAPACITY, entry.key + 4, entry.value)) {
+    case ENV_LINE_PUT:
+        break;
+    case ENV_LINE_BAD_NAME:
+        add_note(L"Ignored bad name: ", entry.key);
+        break;
+    case ENV_LINE_NAME_TOO_LONG:
+        refuse_env(entry.key, (unsigned long)ENV_NAME_LIMIT, L"a name");
+        break;
+    case ENV_LINE_KEPT:
+        add_note(L"Ignored a variable that the launcher keeps as it is: ", entry.key);
+        break;
+    case ENV_LINE_VALUE_TOO_LONG:
+        refuse_env(entry.key, (unsigned long)ENV_VALUE_LIMIT, L"a value");
+        break;
+    case ENV_LINE_TABLE_FULL:
         refuse_env(entry.key, (unsigned long)(JAVA_ENV_CAPACITY - 1), L"env lines together");
-        return;
+        break;
     }
-    wchar_t* at = settings.java_env + used;
-    wmemcpy(at, name, name_length);
-    at[name_length] = L'=';
-    wmemcpy(at + name_length + 1, entry.value, value_length);
-    at[name_length + 1 + value_length] = 0;
-    at[name_length + 2 + value_length] = 0;
 }
 
 void apply_entry(const SettingsEntry& entry) {

@@ -4,16 +4,14 @@
 #include <windows.h>
 #include <stdint.h>
 
+#include "win/env_table.h"
 #include "win/service_options.h"
 #include "win_base/paths.h"
 
 constexpr int NOTES_CAPACITY = 2048;
 
-// env.NAME=value lines: "NAME=value" entries, each terminated, one more
-// terminator after the last; an empty value ("NAME=") removes the variable.
+// The env.NAME=value lines as a table of win/env_table.h.
 constexpr size_t JAVA_ENV_CAPACITY = 32768;
-constexpr size_t ENV_NAME_LIMIT = 255;   // characters of NAME
-constexpr size_t ENV_VALUE_LIMIT = 8191; // characters of value
 
 // What a setting is when the file does not give it.
 constexpr uint32_t DEFAULT_LOG_ROLL_SIZE_MB = 100;
