@@ -10,6 +10,7 @@
 #include "win/service_commands.h"
 #include "win/settings.h"
 #include "win_base/error_text.h"
+#include "win_base/text.h"
 
 namespace {
 
@@ -57,9 +58,11 @@ bool read_password_file(const wchar_t* path, wchar_t* password) {
     DWORD read_error = GetLastError();
     // A read-only file is deleted all the same; one that stays holds the
     // password in the clear, so the user is told where it is.
-    if (!delete_even_read_only(file.handle))
-        console_print(L"Can't delete the password file %ls: %ls; remove it yourself.", path,
-                      system_error_text(GetLastError()));
+    if (!delete_even_read_only(file.handle)) {
+        const wchar_t* reason = system_error_text(GetLastError());
+        console_print(L"Can't delete the password file %ls: %ls%ls Remove it yourself.", path,
+                      reason, sentence_stop(reason));
+    }
     CloseHandle(file.handle);
     if (!was_read) {
         SecureZeroMemory(bytes, sizeof bytes);

@@ -52,11 +52,8 @@ void show_error_box(const wchar_t* title, const wchar_t* text) {
 int run_application_start() {
     load_settings();
     open_application_log();
-    unsigned long limit = 0;
-    if (const wchar_t* key = over_long_setting(true, &limit)) {
-        static wchar_t text[512];
-        print_text(text, L"Can't start Java: the setting %ls is longer than %lu characters (%ls)",
-                   key, limit, program_paths.settings_path);
+    static wchar_t text[PATH_CAPACITY];
+    if (java_start_refusal(text, PATH_CAPACITY)) {
         log_line(L"%ls", text);
         show_error_box(profile.product, text);
         return 1;

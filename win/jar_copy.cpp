@@ -31,11 +31,18 @@ void copy_launcher_jar(const wchar_t* jar, wchar_t* jar_used) {
     wchar_t name[64];
     print_text(name, L"MavroLauncher-%lu-%lu.jar", GetCurrentProcessId(), ++copy_counter);
     wchar_t copy[PATH_CAPACITY];
-    resolve_path(folder, name, copy);
-
+    // A copy at a cut path would be another file.
+    if (!resolve_path(folder, name, copy)) {
+        log_line(L"Can't copy %ls: its copy in %ls would be over %d characters long. It runs in "
+                 L"place.",
+                 jar, folder, PATH_CAPACITY - 1);
+        wcscpy(jar_used, jar);
+        return;
+    }
     if (!CopyFileW(jar, copy, FALSE)) {
-        log_line(L"Can't copy %ls to %ls: %ls; running it in place", jar, copy,
-                 system_error_text(GetLastError()));
+        const wchar_t* reason = system_error_text(GetLastError());
+        log_line(L"Can't copy %ls to %ls: %ls%ls It runs in place.", jar, copy, reason,
+                 sentence_stop(reason));
         wcscpy(jar_used, jar);
         return;
     }
@@ -61,8 +68,9 @@ void delete_launcher_jar_copy() {
         DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND) break;
         if (attempt == DELETE_ATTEMPTS) {
-            log_line(L"Can't delete %ls: %ls; MavroLauncher removes it at a later start", copy_path,
-                     system_error_text(error));
+            const wchar_t* reason = system_error_text(error);
+            log_line(L"Can't delete %ls: %ls%ls MavroLauncher removes it at a later start.",
+                     copy_path, reason, sentence_stop(reason));
             break;
         }
         Sleep(DELETE_PAUSE_MS);

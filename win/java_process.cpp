@@ -1,5 +1,8 @@
 #include "win/java_process.h"
 
+#include <stdlib.h>
+
+#include "win/java_environment.h"
 #include "win/output_pump.h"
 #include "win/settings.h"
 
@@ -47,9 +50,12 @@ bool create_java_process(wchar_t* command_line, DWORD creation_flags, JavaPipes*
         startup.hStdError = pipes->output_writer;
     }
     *process = PROCESS_INFORMATION{};
+    wchar_t* environment = make_java_environment(); // null: Java inherits the launcher's
     BOOL created = CreateProcessW(nullptr, command_line, nullptr, nullptr, piped ? TRUE : FALSE,
-                                  creation_flags, nullptr, settings.working_dir, &startup, process);
+                                  creation_flags | CREATE_UNICODE_ENVIRONMENT, environment,
+                                  settings.working_dir, &startup, process);
     *error = created ? 0 : GetLastError();
+    free(environment);
     close_if_open(&pipes->stdin_reader);
     close_if_open(&pipes->output_writer);
     return created != FALSE;

@@ -1,8 +1,13 @@
 #include "win/service_commands.h"
 
+#include <wchar.h>
+
 #include "win/console.h"
 #include "win/entry.h"
+#include "win/event_log.h"
 #include "win/folder_warning.h"
+#include "win/service_manager_calls.h"
+#include "win/service_options.h"
 #include "win/settings.h"
 #include "win_base/error_text.h"
 #include "win_base/text.h"
@@ -24,13 +29,13 @@ const wchar_t* service_state_name(DWORD state) {
 
 OpenedService open_service(DWORD access) {
     OpenedService opened = {};
-    opened.manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+    opened.manager = service_manager.open_manager(nullptr, nullptr, SC_MANAGER_CONNECT);
     if (opened.manager == nullptr) {
         opened.error = GetLastError();
         console_print(L"Can't open the service manager: %ls", system_error_text(opened.error));
         return opened;
     }
-    opened.service = OpenServiceW(opened.manager, settings.service_name, access);
+    opened.service = service_manager.open_service(opened.manager, settings.service_name, access);
     if (opened.service == nullptr) {
         opened.error = GetLastError();
         if (opened.error == ERROR_SERVICE_DOES_NOT_EXIST) {
@@ -39,15 +44,15 @@ OpenedService open_service(DWORD access) {
             console_print(L"Can't open %ls: %ls", settings.service_name,
                           system_error_text(opened.error));
         }
-        CloseServiceHandle(opened.manager);
+        service_manager.close_handle(opened.manager);
         opened.manager = nullptr;
     }
     return opened;
 }
 
 void close_service(OpenedService* opened) {
-    if (opened->service != nullptr) CloseServiceHandle(opened->service);
-    if (opened->manager != nullptr) CloseServiceHandle(opened->manager);
+    if (opened->service != nullptr) service_manager.close_handle(opened->service);
+    if (opened->manager != nullptr) service_manager.close_handle(opened->manager);
     opened->service = nullptr;
     opened->manager = nullptr;
 }
@@ -111,36 +116,76 @@ SERVICE_FAILURE_ACTIONSW service_failure_actions(const ServiceRecovery& recovery
 // Results are not checked: Wine, for one, refuses the failure-actions flag.
 static void configure_recovery(SC_HANDLE service) {
     SERVICE_DESCRIPTIONW description = {settings.description};
-    ChangeServiceConfig2W(service, SERVICE_CONFIG_DESCRIPTION, &description);
+    service_manager.change_config2(service, SERVICE_CONFIG_DESCRIPTION, &description);
 
     SC_ACTION actions[SERVICE_RECOVERY_MAX_ACTIONS];
     SERVICE_FAILURE_ACTIONSW failure_actions = service_failure_actions(SERVICE_RECOVERY, actions);
-    ChangeServiceConfig2W(service, SERVICE_CONFIG_FAILURE_ACTIONS, &failure_actions);
+    service_manager.change_config2(service, SERVICE_CONFIG_FAILURE_ACTIONS, &failure_actions);
 
     // Also on a stop with a non-zero exit code: that is how a Java that gave up
     // or could not start ends the service.
     SERVICE_FAILURE_ACTIONS_FLAG flag = {TRUE};
-    ChangeServiceConfig2W(service, SERVICE_CONFIG_FAILURE_ACTIONS_FLAG, &flag);
+    service_manager.change_config2(service, SERVICE_CONFIG_FAILURE_ACTIONS_FLAG, &flag);
 
     SERVICE_PRESHUTDOWN_INFO preshutdown = {SERVICE_RECOVERY.preshutdown_ms};
-    ChangeServiceConfig2W(service, SERVICE_CONFIG_PRESHUTDOWN_INFO, &preshutdown);
+    service_manager.change_config2(service, SERVICE_CONFIG_PRESHUTDOWN_INFO, &preshutdown);
+}
+
+// The delayed flag lies apart from the start type and only counts for an
+// automatic start; an update from delayed to auto must clear it. The system
+// may refuse it (Wine's service manager has no such flag): that is said.
+static int apply_delayed_start(SC_HANDLE service) {
+    bool wanted = settings.service_start == SERVICE_START_DELAYED;
+    SERVICE_DELAYED_AUTO_START_INFO info = {};
+    if (!wanted) {
+        DWORD needed = 0;
+        if (!service_manager.query_config2(service, SERVICE_CONFIG_DELAYED_AUTO_START_INFO,
+                                           reinterpret_cast<BYTE*>(&info), sizeof info, &needed) ||
+            !info.fDelayedAutostart)
+            return LAUNCHER_EXIT_OK;
+    }
+    info.fDelayedAutostart = wanted ? TRUE : FALSE;
+    if (service_manager.change_config2(service, SERVICE_CONFIG_DELAYED_AUTO_START_INFO, &info))
+        return LAUNCHER_EXIT_OK;
+    console_print(wanted ? L"Can't make %ls start delayed: %ls"
+                         : L"Can't turn off the delayed start of %ls: %ls",
+                  settings.service_name, system_error_text(GetLastError()));
+    return LAUNCHER_EXIT_ERROR;
+}
+
+// The notes of the settings file, where install applies it: a bad start_type
+// or a cut display name shows here and not only in the log.
+static void print_settings_notes() {
+    const wchar_t* note = settings.settings_notes;
+    while (*note != L'\0') {
+        const wchar_t* end = wcschr(note, L'\n');
+        size_t length = end ? (size_t)(end - note) : wcslen(note);
+        wchar_t line[NOTES_CAPACITY];
+        wmemcpy(line, note, length);
+        line[length] = L'\0';
+        console_print(L"%ls (%ls)", line, program_paths.settings_path);
+        if (end == nullptr) break;
+        note = end + 1;
+    }
 }
 
 int install_service() {
+    print_settings_notes();
     wchar_t binary_path[SERVICE_BINARY_PATH_CAPACITY] = L"";
     append_quoted_argument(binary_path, SERVICE_BINARY_PATH_CAPACITY,
                            program_paths.executable_path);
+    DWORD start_type = service_start_type(settings.service_start);
 
-    SC_HANDLE manager =
-        OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_CREATE_SERVICE);
+    SC_HANDLE manager = service_manager.open_manager(
+        nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_CREATE_SERVICE);
     if (manager == nullptr) {
         console_print(L"Can't open the service manager: %ls", system_error_text(GetLastError()));
         return LAUNCHER_EXIT_ERROR;
     }
-    SC_HANDLE service =
-        CreateServiceW(manager, settings.service_name, settings.display_name, SERVICE_ALL_ACCESS,
-                       SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
-                       binary_path, nullptr, nullptr, nullptr, nullptr, nullptr);
+    SC_HANDLE service = service_manager.create_service(
+        manager, settings.service_name, settings.display_name, SERVICE_ALL_ACCESS,
+        SERVICE_WIN32_OWN_PROCESS, start_type, SERVICE_ERROR_NORMAL, binary_path, nullptr, nullptr,
+        settings.service_dependencies, nullptr, nullptr);
     if (service != nullptr) {
         console_print(L"%ls installed: %ls", settings.service_name, binary_path);
     } else {
@@ -148,35 +193,55 @@ int install_service() {
         if (error != ERROR_SERVICE_EXISTS) {
             console_print(L"Can't install %ls: %ls", settings.service_name,
                           system_error_text(error));
-            CloseServiceHandle(manager);
+            service_manager.close_handle(manager);
             return LAUNCHER_EXIT_ERROR;
         }
-        // An update keeps the account: set-user may have changed it.
-        service = OpenServiceW(manager, settings.service_name, SERVICE_ALL_ACCESS);
+        // An update keeps the account: set-user may have changed it. The
+        // dependencies are replaced, an empty list removing the old ones.
+        service = service_manager.open_service(manager, settings.service_name, SERVICE_ALL_ACCESS);
         if (service == nullptr ||
-            !ChangeServiceConfigW(service, SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START,
-                                  SERVICE_ERROR_NORMAL, binary_path, nullptr, nullptr, nullptr,
-                                  nullptr, nullptr, settings.display_name)) {
+            !service_manager.change_config(service, SERVICE_WIN32_OWN_PROCESS, start_type,
+                                           SERVICE_ERROR_NORMAL, binary_path, nullptr, nullptr,
+                                           settings.service_dependencies, nullptr, nullptr,
+                                           settings.display_name)) {
             console_print(L"Can't update %ls: %ls", settings.service_name,
                           system_error_text(GetLastError()));
-            if (service != nullptr) CloseServiceHandle(service);
-            CloseServiceHandle(manager);
+            if (service != nullptr) service_manager.close_handle(service);
+            service_manager.close_handle(manager);
             return LAUNCHER_EXIT_ERROR;
         }
         console_print(L"%ls was already installed; updated it: %ls", settings.service_name,
                       binary_path);
     }
     configure_recovery(service);
-    CloseServiceHandle(service);
-    CloseServiceHandle(manager);
+    int result = apply_delayed_start(service);
+    service_manager.close_handle(service);
+    service_manager.close_handle(manager);
+    DWORD error = 0;
+    if (!register_event_source(program_paths.executable_path, &error)) {
+        console_print(L"Can't register %ls as a source of the Event Log: %ls", event_source_name(),
+                      system_error_text(error));
+        result = LAUNCHER_EXIT_ERROR;
+    }
     warn_about_writable_folders();
-    return LAUNCHER_EXIT_OK;
+    return result;
+}
+
+// The event source goes with the service, and also after a service that
+// someone else removed; a source of the name that another program
+// registered is left alone.
+static int remove_event_source() {
+    DWORD error = 0;
+    if (unregister_event_source(program_paths.executable_path, &error)) return LAUNCHER_EXIT_OK;
+    console_print(L"Can't remove %ls as a source of the Event Log: %ls", event_source_name(),
+                  system_error_text(error));
+    return LAUNCHER_EXIT_ERROR;
 }
 
 int uninstall_service() {
     OpenedService opened = open_service(DELETE | SERVICE_STOP | SERVICE_QUERY_STATUS);
     if (opened.service == nullptr)
-        return opened.error == ERROR_SERVICE_DOES_NOT_EXIST ? LAUNCHER_EXIT_OK
+        return opened.error == ERROR_SERVICE_DOES_NOT_EXIST ? remove_event_source()
                                                             : LAUNCHER_EXIT_ERROR;
     SERVICE_STATUS_PROCESS status;
     if (query_status(opened.service, &status) && status.dwCurrentState != SERVICE_STOPPED) {
@@ -185,6 +250,7 @@ int uninstall_service() {
     int result = LAUNCHER_EXIT_OK;
     if (DeleteService(opened.service)) {
         console_print(L"%ls removed.", settings.service_name);
+        result = remove_event_source();
     } else {
         console_print(L"Can't remove %ls: %ls", settings.service_name,
                       system_error_text(GetLastError()));
@@ -226,6 +292,36 @@ int start_stop_restart(bool stop_first, bool start_after) {
     return result;
 }
 
+// How the installed service starts and what it waits for, as the service
+// manager has it; nothing when it cannot be read.
+static void print_start_config(SC_HANDLE manager) {
+    SC_HANDLE service =
+        service_manager.open_service(manager, settings.service_name, SERVICE_QUERY_CONFIG);
+    if (service == nullptr) return;
+    // The most the call returns, by its documentation.
+    static BYTE buffer[8192];
+    auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer);
+    DWORD needed = 0;
+    if (service_manager.query_config(service, config, sizeof buffer, &needed)) {
+        SERVICE_DELAYED_AUTO_START_INFO delayed = {};
+        bool is_delayed = service_manager.query_config2(
+                              service, SERVICE_CONFIG_DELAYED_AUTO_START_INFO,
+                              reinterpret_cast<BYTE*>(&delayed), sizeof delayed, &needed) &&
+                          delayed.fDelayedAutostart;
+        const wchar_t* start = installed_start_word(config->dwStartType, is_delayed);
+        wchar_t names[DEPENDENCY_LIST_CAPACITY];
+        dependencies_text(config->lpDependencies ? config->lpDependencies : L"", names,
+                          DEPENDENCY_LIST_CAPACITY);
+        if (names[0] != L'\0')
+            console_print(L"%ls starts %ls and depends on %ls.", settings.service_name, start,
+                          names);
+        else
+            console_print(L"%ls starts %ls and depends on no other service.", settings.service_name,
+                          start);
+    }
+    service_manager.close_handle(service);
+}
+
 int print_service_status() {
     if (settings.service_name[0] == L'\0') return LAUNCHER_EXIT_NOT_INSTALLED;
     OpenedService opened = open_service(SERVICE_QUERY_STATUS);
@@ -245,6 +341,7 @@ int print_service_status() {
                           service_state_name(status.dwCurrentState));
         }
     }
+    print_start_config(opened.manager);
     close_service(&opened);
     warn_about_writable_folders();
     return LAUNCHER_EXIT_OK;

@@ -4,6 +4,7 @@
 #include "win/log.h"
 #include "win/profile.h"
 #include "win/service_control.h"
+#include "win/service_events.h"
 #include "win/service_report.h"
 #include "win/service_status.h"
 #include "win/settings.h"
@@ -32,6 +33,7 @@ void WINAPI service_entry(DWORD argc, LPWSTR* argv) {
     DWORD result = supervise_java();
     SetEvent(service_done_event);
     log_line(L"Service stopped");
+    event_service_stopped();
     ServiceExitStatus exit_status = service_exit_status(result);
     report_service_status(SERVICE_STOPPED, exit_status.win32_exit_code,
                           exit_status.service_exit_code, 0);

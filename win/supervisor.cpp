@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "common/restart_policy.h"
+#include "provisioning/failure_report.h"
 #include "win/command_line.h"
 #include "win/entry.h"
 #include "win/fips_message.h"
@@ -10,6 +11,7 @@
 #include "win/java_process.h"
 #include "win/log.h"
 #include "win/profile.h"
+#include "win/service_events.h"
 #include "win/service_report.h"
 #include "win/service_status.h"
 #include "win/settings.h"
@@ -139,17 +141,7 @@ static DWORD report_fips_failure() {
     static wchar_t message[FIPS_MESSAGE_CAPACITY];
     fips_failure_message(service ? L"start the service again" : L"run it again", message);
     log_line(L"%ls", message);
-    if (service) {
-        const wchar_t* source =
-            settings.service_name[0] != L'\0' ? settings.service_name : profile.product;
-        HANDLE event_log = RegisterEventSourceW(nullptr, source);
-        if (event_log != nullptr) {
-            const wchar_t* strings[1] = {message};
-            ReportEventW(event_log, EVENTLOG_ERROR_TYPE, 0, JAVA_EXIT_FIPS, nullptr, 1, 0, strings,
-                         nullptr);
-            DeregisterEventSource(event_log);
-        }
-    }
+    event_fips_refusal(message);
     return JAVA_EXIT_FIPS;
 }
 
@@ -157,17 +149,18 @@ DWORD supervise_java() {
     ExitTimes exit_times;
     clear_exit_times(&exit_times);
     HANDLE job = create_lifetime_job(); // lives as long as the process
+    bool started = false;               // a later start is a restart
 
     for (;;) {
         load_settings();
         log_settings_notes();
-        unsigned long limit = 0;
-        if (const wchar_t* key = over_long_setting(true, &limit)) {
-            log_line(L"Can't start Java: the setting %ls is longer than %lu characters (%ls)", key,
-                     limit, program_paths.settings_path);
+        wchar_t refusal[PATH_CAPACITY];
+        if (java_start_refusal(refusal, PATH_CAPACITY)) {
+            log_line(L"%ls", refusal);
             return 1;
         }
         prepare_java_command(false, java_command_line);
+        event_no_own_java(last_provisioning_failure());
         // The stop is taken before it is looked for: a stop that comes after
         // the look finds a Java being started, which the supervisor stops
         // within the stop timeout while the watchdog leaves it alone. When the
@@ -181,6 +174,8 @@ DWORD supervise_java() {
 
         JavaRun run = {};
         if (!spawn_java(job, &run)) return 1;
+        if (!started) event_service_started(run.process_id);
+        started = true;
         if (wait_for_end_or_stop(&run)) {
             stop_java(&run);
             return 0;
@@ -209,12 +204,14 @@ DWORD supervise_java() {
             log_line(L"Java exited unexpectedly %d times in %d minutes; giving up. Windows "
                      L"restarts the service per its recovery settings.",
                      RESTART_LIMIT, static_cast<int>(RESTART_WINDOW_MS / 60000));
+            event_service_gave_up(exit_code);
             return exit_code;
         }
         log_line(L"Starting Java again in %d seconds (unexpected exit %d of %d allowed in %d "
                  L"minutes)",
                  static_cast<int>(RESTART_PAUSE_MS / 1000), recent, RESTART_LIMIT,
                  static_cast<int>(RESTART_WINDOW_MS / 60000));
+        event_java_started_again(exit_code, recent);
         if (WaitForSingleObject(stop_event, RESTART_PAUSE_MS) == WAIT_OBJECT_0) {
             log_line(L"Stop requested while waiting; not starting Java again");
             return 0;

@@ -7,7 +7,9 @@ constexpr int PATH_CAPACITY = 4096; // UTF-16 units including the terminator
 
 // Makes `path` absolute against `base` (drive letters and UNC paths are kept),
 // turns slashes into backslashes and normalises. `out` holds PATH_CAPACITY units.
-void resolve_path(const wchar_t* base, const wchar_t* path, wchar_t* out);
+// False when the result does not fit: `out` then holds it cut, which names
+// another file, so a caller that cannot go without the path refuses it.
+bool resolve_path(const wchar_t* base, const wchar_t* path, wchar_t* out);
 
 // `folder` + "\" + `name`, cut to PATH_CAPACITY units.
 void join_path(const wchar_t* folder, const wchar_t* name, wchar_t* out);

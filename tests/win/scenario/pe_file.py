@@ -3,6 +3,7 @@ enough to check what the launchers' builds put into their programs."""
 import struct
 
 RT_ICON = 3
+RT_MESSAGETABLE = 11
 RT_GROUP_ICON = 14
 RT_VERSION = 16
 RT_MANIFEST = 24
@@ -91,6 +92,24 @@ class PeFile:
         if len(matches) != 1:
             raise KeyError("%d resources of type %s named %s" % (len(matches), kind, name))
         return matches[0]
+
+
+def message_table(data):
+    """{message id: (text, is UTF-16)} of a message-table resource
+    (MESSAGE_RESOURCE_DATA: blocks of ids, each entry a length, a flag for
+    UTF-16 and the text)."""
+    count = struct.unpack_from("<I", data, 0)[0]
+    messages = {}
+    for block in range(count):
+        low, high, at = struct.unpack_from("<III", data, 4 + 12 * block)
+        for ident in range(low, high + 1):
+            length, flags = struct.unpack_from("<HH", data, at)
+            text = data[at + 4:at + length]
+            unicode = bool(flags & 1)
+            messages[ident] = ((text.decode("utf-16-le") if unicode
+                                else text.decode("latin-1")).rstrip("\0"), unicode)
+            at += length
+    return messages
 
 
 def _version_node(data, at):

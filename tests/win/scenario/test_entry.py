@@ -67,6 +67,7 @@ class ServerEntry(LauncherCase):
         binary = '"%s"' % self.win("service_launcher.exe")
         result = self.launch("Install", "sTaTuS", "INSTALL")
         self.assertEqual((0, ["%s installed: %s" % (name, binary), "%s is stopped." % name,
+                              "%s starts auto and depends on no other service." % name,
                               "%s was already installed; updated it: %s" % (name, binary)]),
                          (result.code, result.lines))
         result = self.launch("UNINSTALL", "Uninstall")

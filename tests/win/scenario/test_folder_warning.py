@@ -40,7 +40,9 @@ class FolderWarning(LauncherCase):
                 result = self.launch("install")
                 self.assertEqual((0, [first] + warnings), (result.code, result.lines))
                 result = self.launch("status")
-                self.assertEqual((0, ["%s is stopped." % SERVICE] + warnings),
+                self.assertEqual((0, ["%s is stopped." % SERVICE,
+                                      "%s starts auto and depends on no other service." % SERVICE]
+                                  + warnings),
                                  (result.code, result.lines))
 
 

@@ -49,11 +49,13 @@ class Relaunch(LauncherCase):
         self.write_settings("service_name=%s\n" % name)
         self.addCleanup(self.launch, "uninstall")
         binary = '"%s"' % self.win("service_launcher.exe")
+        starts = "%s starts auto and depends on no other service." % name
         cases = [
             (("status", "install"), 3, ["%s is not installed." % name]),
             (("install", "status"), 0, ["%s installed: %s" % (name, binary),
-                                        "%s is stopped." % name]),
-            (("status", "uninstall"), 0, ["%s is stopped." % name, "%s removed." % name]),
+                                        "%s is stopped." % name, starts]),
+            (("status", "uninstall"), 0, ["%s is stopped." % name, starts,
+                                          "%s removed." % name]),
         ]
         for words, code, lines in cases:
             with self.subTest(words=words):

@@ -9,6 +9,11 @@ from java_bed import JavaCase, scm_tool
 from wine_run import run
 
 
+def starts_auto(name):
+    """The second line of `status` for a service installed with the defaults."""
+    return "%s starts auto and depends on no other service." % name
+
+
 def status_of(name):
     """The fields that scm_tool prints for the service, as numbers."""
     line = scm_tool("query", name).output.strip()
@@ -67,7 +72,7 @@ class ServiceLifecycle(ServiceCase):
         result = self.command("start")
         self.assertEqual(0, result.code, result)
         pid = int(re.fullmatch(r"%s started \(pid (\d+)\)\." % name, result.lines[0]).group(1))
-        self.assertEqual((0, ["%s is running (pid %d)." % (name, pid)]),
+        self.assertEqual((0, ["%s is running (pid %d)." % (name, pid), starts_auto(name)]),
                          (lambda r: (r.code, r.lines))(self.command("status")))
         self.assertEqual((0, ["%s is already running." % name]),
                          (lambda r: (r.code, r.lines))(self.command("start")))
@@ -87,7 +92,7 @@ class ServiceLifecycle(ServiceCase):
         self.assertEqual((0, 0), (status_of(name)["win32"], status_of(name)["specific"]))
         self.assertEqual((0, ["%s is not running." % name]),
                          (lambda r: (r.code, r.lines))(self.command("stop")))
-        self.assertEqual((0, ["%s is stopped." % name]),
+        self.assertEqual((0, ["%s is stopped." % name, starts_auto(name)]),
                          (lambda r: (r.code, r.lines))(self.command("status")))
         log = self.launcher_lines()
         self.assertIn("Service %s starting (launcher 1.0, %s)" % (name, exe), log)
@@ -123,7 +128,8 @@ class ServiceStartFailures(ServiceCase):
                          (result.code, result.lines))
         status = status_of(self.service)
         self.assertEqual((1066, 1), (status["win32"], status["specific"]))
-        self.assertEqual((0, ["%s is stopped (last Java exit code 1)." % self.service]),
+        self.assertEqual((0, ["%s is stopped (last Java exit code 1)." % self.service,
+                              starts_auto(self.service)]),
                          (lambda r: (r.code, r.lines))(self.command("status")))
         self.assertTrue(any(line.startswith("Can't start Java: ")
                             for line in self.launcher_lines()))
@@ -171,7 +177,8 @@ class ServiceGivesUp(ServiceCase):
         self.assertEqual(0, result.code, result)
         status = self.wait_stopped(120)
         self.assertEqual((1066, 42), (status["win32"], status["specific"]))
-        self.assertEqual((0, ["%s is stopped (last Java exit code 42)." % self.service]),
+        self.assertEqual((0, ["%s is stopped (last Java exit code 42)." % self.service,
+                              starts_auto(self.service)]),
                          (lambda r: (r.code, r.lines))(self.command("status")))
         self.assertEqual(5, self.java_runs())
 

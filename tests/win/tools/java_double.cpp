@@ -37,6 +37,8 @@
 //     grandchild <ms>   start a copy of this program that sleeps ms, does not
 //                       inherit handles, and record its pid
 //     grandchild_inherit <ms>  the same, but it inherits the standard handles
+//     env <NAME>        write "env NAME=value" or "env NAME unset" and LF to
+//                       standard output, from its own environment
 //     exit <code>       exit now (decimal, or hexadecimal with 0x)
 //     exits <c1,c2,..>  exit with the n-th code on the n-th ordinary run; the
 //                       last code repeats for later runs
@@ -208,6 +210,17 @@ bool perform(const std::string& word, const std::string& argument, unsigned run,
         }
     } else if (word == "grandchild" || word == "grandchild_inherit") {
         start_grandchild(argument, word == "grandchild_inherit");
+    } else if (word == "env") {
+        std::wstring name(argument.begin(), argument.end());
+        static wchar_t value[32768];
+        SetLastError(0);
+        DWORD n = GetEnvironmentVariableW(name.c_str(), value, 32768);
+        std::string text = "env " + argument +
+                           (n == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND
+                                ? std::string(" unset")
+                                : "=" + to_utf8(n < 32768 ? value : L"")) +
+                           "\n";
+        write_handle(STD_OUTPUT_HANDLE, text.data(), text.size());
     } else if (word == "exit") {
         *code = parse_code(argument);
         return true;

@@ -321,7 +321,26 @@ TEST_F(PrepareTest, JarThatCannotBeCopiedRunsInPlace) {
                        narrow(work) + "\\backup\\_tmp\\MavroLauncher-"),
               std::string::npos)
         << log;
-    EXPECT_NE(log.find("; running it in place\r\n"), std::string::npos) << log;
+    // The system's text ends the sentence with one full stop.
+    EXPECT_NE(log.find(": File not found. It runs in place.\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find(".."), std::string::npos) << log;
+}
+
+// A copy whose path would be cut is another file: the jar runs in place.
+TEST_F(PrepareTest, CopyThatWouldNotFitRunsInPlace) {
+    std::wstring deep = L"C:\\" + std::wstring(4070, L'd');
+    wcscpy(settings.working_dir, deep.c_str());
+    wchar_t used[PATH_CAPACITY];
+    size_t before = fixture::log_size();
+    copy_launcher_jar(L"C:\\app\\MavroLauncher.jar", used);
+    EXPECT_STREQ(L"C:\\app\\MavroLauncher.jar", used);
+    std::string log = fixture::log_since(before);
+    EXPECT_NE(log.find("[launcher] Can't copy C:\\app\\MavroLauncher.jar: its copy in " +
+                       narrow(deep) +
+                       "\\backup\\_tmp would be over 4095 characters long. It "
+                       "runs in place.\r\n"),
+              std::string::npos)
+        << log;
 }
 
 TEST_F(PrepareTest, CopyHeldOpenIsLeftForTheApplication) {
@@ -337,7 +356,9 @@ TEST_F(PrepareTest, CopyHeldOpenIsLeftForTheApplication) {
     CloseHandle(held);
     std::string log = fixture::log_since(before);
     EXPECT_NE(log.find("[launcher] Can't delete " + narrow(copy) + ": "), std::string::npos) << log;
-    EXPECT_NE(log.find("; MavroLauncher removes it at a later start\r\n"), std::string::npos);
+    EXPECT_NE(log.find(". MavroLauncher removes it at a later start.\r\n"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find(".."), std::string::npos) << log;
     // The path is forgotten: a second call deletes nothing.
     delete_launcher_jar_copy();
     EXPECT_TRUE(fixture::exists(copy));

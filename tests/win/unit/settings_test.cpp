@@ -194,8 +194,17 @@ TEST_F(SettingsTest, ResolvePathRules) {
     }
 
     wchar_t out[PATH_CAPACITY];
-    resolve_path(L"C:\\App\\", L"x", out);
+    EXPECT_TRUE(resolve_path(L"C:\\App\\", L"x", out));
     EXPECT_STREQ(L"C:\\App\\x", out);
+
+    // The result must fit, whatever the parts; the cut text it leaves is
+    // another path.
+    std::wstring base = L"C:\\" + std::wstring(2000, L'b');
+    EXPECT_TRUE(resolve_path(base.c_str(), std::wstring(2091, L'p').c_str(), out));
+    EXPECT_EQ(4095u, wcslen(out));
+    EXPECT_FALSE(resolve_path(base.c_str(), std::wstring(2092, L'p').c_str(), out));
+    EXPECT_TRUE(resolve_path(base.c_str(), (std::wstring(3000, L'p') + L"\\..\\q").c_str(), out));
+    EXPECT_EQ(base + L"\\q", out);
 }
 
 // A value that does not fit is never used cut: Java does not start on the
@@ -212,8 +221,6 @@ TEST_F(SettingsTest, OverLongValuesAreNeverUsedCut) {
     const std::wstring wrapper = program_folder + L"\\wrapper.log";
     const Case cases[] = {
         {"service_name", 255, true, settings.service_name, L""},
-        {"display_name", 255, false, settings.display_name, L"Mft"},
-        {"description", 511, false, settings.description, L"Mft"},
         {"working_dir", 4095, true, settings.working_dir, program_folder},
         {"java", 4095, true, settings.java, L""},
         {"jar", 4095, true, settings.jar, L""},
@@ -229,15 +236,24 @@ TEST_F(SettingsTest, OverLongValuesAreNeverUsedCut) {
         // The service name line comes first, so that it is the key's own
         // line that decides.
         std::string base = std::string(c.key) == "service_name" ? "" : "service_name=Mft\n";
-        load(base + c.key + "=" + std::string(c.limit + 1, 'v') + "\n");
+        // A path that just fits is one that is joined to nothing.
+        std::string start = c.limit == PATH_CAPACITY - 1 ? "C:\\" : "";
+        std::string fits = start + std::string(c.limit - start.size(), 'v');
+        load(base + c.key + "=" + fits + "v\n");
         EXPECT_EQ(c.fallback, c.field);
         EXPECT_TRUE(is_over_long_setting(key.c_str()));
         unsigned long limit = 0;
         const wchar_t* stopping = over_long_setting(true, &limit);
         EXPECT_EQ(c.stops, stopping != nullptr);
+        wchar_t refusal[PATH_CAPACITY];
+        EXPECT_EQ(c.stops, java_start_refusal(refusal, PATH_CAPACITY));
         if (stopping) {
             EXPECT_EQ(key, stopping);
             EXPECT_EQ(c.limit, limit);
+            EXPECT_EQ(L"Can't start Java: the setting " + key + L" is longer than " +
+                          std::to_wstring(c.limit) + L" characters (" +
+                          program_paths.settings_path + L")",
+                      refusal);
         }
         wchar_t note[160];
         _snwprintf(note, 160, L"Ignored a value over %lu characters, and %ls: %ls\n",
@@ -248,17 +264,108 @@ TEST_F(SettingsTest, OverLongValuesAreNeverUsedCut) {
         EXPECT_STREQ(note, settings.settings_notes);
 
         // A value that fits, alone or after the over-long one, is used.
-        std::string fits = std::string(c.limit, 'v');
         for (std::string text : {base + c.key + "=" + fits + "\n",
                                  base + c.key + "=" + fits + "v\n" + c.key + "=" + fits + "\n"}) {
             load(text);
             EXPECT_FALSE(is_over_long_setting(key.c_str()));
-            EXPECT_EQ(nullptr, over_long_setting(false, nullptr));
+            // Behind a working folder that long, the default jar does not fit.
+            EXPECT_STREQ(c.key == std::string("working_dir") ? L"jar" : nullptr,
+                         over_long_setting(false, nullptr));
             if (c.key != std::string("working_dir") && c.key != std::string("log_file")) {
-                EXPECT_EQ(std::wstring(c.limit, L'v'), c.field); // the paths are resolved
+                EXPECT_EQ(std::wstring(fits.begin(), fits.end()), c.field); // the others resolved
             }
         }
     }
+}
+
+// The names shown to people are cut to their field, with a note, and never
+// between the two halves of a surrogate pair; nothing stops on them.
+TEST_F(SettingsTest, DisplayNameAndDescriptionAreCut) {
+    struct Case {
+        const char* key;
+        const wchar_t* field;
+        size_t limit;
+    };
+    const Case cases[] = {
+        {"display_name", settings.display_name, 255},
+        {"description", settings.description, 511},
+    };
+    const std::string pair = "\xF0\x9F\x98\x80"; // U+1F600: two UTF-16 units
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        std::wstring key(c.key, c.key + strlen(c.key));
+        std::wstring note =
+            L"Cut a value over " + std::to_wstring(c.limit) + L" characters to fit: " + key + L"\n";
+
+        load(std::string("service_name=Mft\n") + c.key + "=" + std::string(c.limit + 40, 'd') +
+             "\n");
+        EXPECT_EQ(std::wstring(c.limit, L'd'), c.field);
+        EXPECT_EQ(note, settings.settings_notes);
+        EXPECT_FALSE(is_over_long_setting(key.c_str()));
+        EXPECT_EQ(nullptr, over_long_setting(false, nullptr));
+
+        // The pair would straddle the last unit: both halves go.
+        load(std::string("service_name=Mft\n") + c.key + "=" + std::string(c.limit - 1, 'd') +
+             pair + "\n");
+        EXPECT_EQ(std::wstring(c.limit - 1, L'd'), c.field);
+        EXPECT_EQ(note, settings.settings_notes);
+        // A pair that ends on the last unit stays whole.
+        load(std::string("service_name=Mft\n") + c.key + "=" + std::string(c.limit - 2, 'd') +
+             pair + "dd\n");
+        EXPECT_EQ(std::wstring(c.limit - 2, L'd') + L"\xD83D\xDE00", c.field);
+    }
+    // The description's default is the cut display name.
+    load("service_name=Mft\ndisplay_name=" + std::string(300, 'n') + "\n");
+    EXPECT_EQ(std::wstring(255, L'n'), settings.description);
+}
+
+// A path that fits as written but not once joined to its folder is refused
+// like one that does not fit; ".." parts that bring it back within the limit
+// are normalised away first.
+TEST_F(SettingsTest, PathsThatDoNotFitOnceResolved) {
+    const std::wstring wrapper = program_folder + L"\\wrapper.log";
+    struct Case {
+        const char* key;
+        bool stops;
+        const wchar_t* field;
+        std::wstring fallback;
+    };
+    const Case cases[] = {
+        {"working_dir", true, settings.working_dir, program_folder},
+        {"java", true, settings.java, L""},
+        {"jar", true, settings.jar, L""},
+        {"log_file", false, settings.log_file, wrapper},
+    };
+    // Within 4,095 characters as written, over them behind the program folder.
+    const std::string long_name = std::string(4088, 'e') + "\\app.jar";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        std::wstring key(c.key, c.key + strlen(c.key));
+        load(std::string("service_name=Mft\n") + c.key + "=" + long_name.substr(8) + "\n");
+        EXPECT_EQ(c.fallback, c.field);
+        EXPECT_TRUE(is_over_long_setting(key.c_str()));
+        EXPECT_EQ(std::wstring(L"Ignored a path over 4095 characters once resolved, and ") +
+                      (c.stops ? L"Java does not start without it: " : L"the default is used: ") +
+                      key + L"\n",
+                  settings.settings_notes);
+        wchar_t refusal[PATH_CAPACITY];
+        EXPECT_EQ(c.stops, java_start_refusal(refusal, PATH_CAPACITY));
+        if (c.stops) {
+            EXPECT_EQ(L"Can't start Java: the setting " + key +
+                          L" is longer than 4095 characters once resolved (" +
+                          program_paths.settings_path + L")",
+                      refusal);
+        }
+
+        // Resolved within the limit: kept.
+        load(std::string("service_name=Mft\n") + c.key + "=" + std::string(3000, 'e') + "\\..\\" +
+             std::string(1080, 'f') + "\n");
+        EXPECT_FALSE(is_over_long_setting(key.c_str()));
+        EXPECT_STREQ(L"", settings.settings_notes);
+    }
+    // An absolute jar is not joined to anything.
+    load("service_name=Mft\njar=C:\\" + std::string(4000, 'j') + "\n");
+    EXPECT_STREQ(L"", settings.settings_notes);
 }
 
 TEST_F(SettingsTest, NotesStayWithinTheirBufferAndWholeLines) {
@@ -288,6 +395,107 @@ TEST_F(SettingsTest, NotesStayWithinTheirBufferAndWholeLines) {
     EXPECT_EQ((size_t)NOTES_CAPACITY - 1, notes.size());
     EXPECT_EQ(0u, notes.find(L"Unknown setting: kkk"));
     EXPECT_EQ(L'\n', notes.back());
+}
+
+} // namespace
+
+namespace {
+
+// The env table as "NAME=value" entries joined with '|'.
+std::wstring env_entries() {
+    std::wstring text;
+    for (const wchar_t* entry = settings.java_env; *entry; entry += wcslen(entry) + 1)
+        text += (text.empty() ? L"" : L"|") + std::wstring(entry);
+    return text;
+}
+
+TEST_F(SettingsTest, EnvLinesForJava) {
+    const std::string name_at_limit(255, 'N');
+    struct Case {
+        std::string lines;
+        std::wstring entries;
+        std::wstring notes;
+        const wchar_t* stops; // the key Java does not start without
+    } cases[] = {
+        {"", L"", L"", nullptr},
+        {"env.APP_MODE=fast\nENV.Other = a=b \n", L"APP_MODE=fast|Other=a=b", L"", nullptr},
+        // An empty value is kept: it removes the variable from Java's environment.
+        {"env.TEMP=\n", L"TEMP=", L"", nullptr},
+        // A later line of the same name, in any case, takes over.
+        {"env.Mode=1\nenv.other=x\nenv.MODE=2\n", L"other=x|MODE=2", L"", nullptr},
+        {"env.=x\nenv.A=B=C\n", L"A=B=C", L"Ignored bad name: env.\n", nullptr},
+        {"env.SystemRoot=C:\\x\nenv.WINDIR=y\nenv.MAVROFTP_LAUNCHER_X=1\n", L"",
+         L"Ignored a variable that the launcher keeps as it is: env.SystemRoot\n"
+         L"Ignored a variable that the launcher keeps as it is: env.WINDIR\n"
+         L"Ignored a variable that the launcher keeps as it is: env.MAVROFTP_LAUNCHER_X\n",
+         nullptr},
+        {"env." + name_at_limit + "=1\n", std::wstring(255, L'N') + L"=1", L"", nullptr},
+        {"env." + name_at_limit + "N=1\n", L"",
+         L"Ignored a name over 255 characters, and Java does not start without it: env." +
+             std::wstring(256, L'N') + L"\n",
+         nullptr},
+        {"env.BIG=" + std::string(8191, 'v') + "\n", L"BIG=" + std::wstring(8191, L'v'), L"",
+         nullptr},
+        {"env.BIG=" + std::string(8192, 'v') + "\n", L"",
+         L"Ignored a value over 8191 characters, and Java does not start without it: env.BIG\n",
+         L"env.BIG"},
+        // The value that fits, after the one that did not, is used.
+        {"env.BIG=" + std::string(8192, 'v') + "\nenv.big=1\n", L"big=1",
+         L"Ignored a value over 8191 characters, and Java does not start without it: env.BIG\n",
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines.substr(0, 60));
+        load(c.lines);
+        EXPECT_EQ(c.entries, env_entries());
+        EXPECT_EQ(c.notes, settings.settings_notes);
+        const wchar_t* stops = over_long_setting(true, nullptr);
+        if (c.stops == nullptr && c.notes.find(L"name over") != std::wstring::npos) {
+            ASSERT_NE(nullptr, stops);
+            EXPECT_EQ(L"env." + std::wstring(256, L'N'), stops);
+        } else if (c.stops == nullptr) {
+            EXPECT_EQ(nullptr, stops);
+        } else {
+            EXPECT_STREQ(c.stops, stops);
+        }
+    }
+
+    // Lines that do not fit together: the one that overflows stops Java.
+    std::string lines;
+    for (int i = 0; i < 5; i++)
+        lines += "env.V" + std::to_string(i) + "=" + std::string(8000, 'x') + "\n";
+    load(lines);
+    EXPECT_STREQ(L"env.V4", over_long_setting(true, nullptr));
+    EXPECT_EQ(0u, std::wstring(settings.settings_notes)
+                      .find(L"Ignored env lines together over "
+                            L"32767 characters"));
+}
+
+TEST_F(SettingsTest, StartTypeAndDependencies) {
+    struct Case {
+        const char* lines;
+        ServiceStartKind start;
+        const wchar_t* dependencies; // names joined with '|'
+        const wchar_t* notes;
+    } cases[] = {
+        {"", SERVICE_START_AUTO, L"", L""},
+        {"start_type=\n", SERVICE_START_AUTO, L"", L""},
+        {"start_type=Manual\n", SERVICE_START_MANUAL, L"", L""},
+        {"start_type=manual\nstart_type=delayed\n", SERVICE_START_DELAYED, L"", L""},
+        {"start_type=never\n", SERVICE_START_AUTO, L"", L"Ignored bad value: start_type\n"},
+        {"depends_on=Tcpip/Dnscache\n", SERVICE_START_AUTO, L"Tcpip|Dnscache", L""},
+        {"depends_on=Tcpip/\n", SERVICE_START_AUTO, L"", L"Ignored bad value: depends_on\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        load(c.lines);
+        EXPECT_EQ(c.start, settings.service_start);
+        std::wstring joined;
+        for (const wchar_t* name = settings.service_dependencies; *name; name += wcslen(name) + 1)
+            joined += (joined.empty() ? L"" : L"|") + std::wstring(name);
+        EXPECT_EQ(std::wstring(c.dependencies), joined);
+        EXPECT_STREQ(c.notes, settings.settings_notes);
+    }
 }
 
 } // namespace
