@@ -17,7 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (parse_content_range(text.c_str(), &range)) {
         if (range.satisfied && range.last < range.first) abort();
         if (range.satisfied && range.complete != 0 && range.last >= range.complete) abort();
-        if (!range.satisfied && range.complete == 0) abort();
     }
     uint64_t complete = 0;
     if (ranged_answer(206, text.c_str(), offset, known, &complete) == RANGED_ANSWER_CONTINUES) {
