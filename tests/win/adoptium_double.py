@@ -72,7 +72,7 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             self._send(404, b"not here\n")
             return
         status, headers, start = self._part(parsed.path, len(body))
-        self._send(status, body[start:] if status != 416 else b"", headers)
+        self._send(status, body[start:] if status in (200, 206) else b"", headers)
 
     def _part(self, path, length):
         """The status, headers and first byte of the answer to this request's
@@ -85,6 +85,8 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         start = int(asked[len("bytes="):-1])
         if start >= length:
             return 416, [("Content-Range", "bytes */%d" % length)], 0
+        if ranges == "refuse":
+            return 503, [], 0
         if ranges == "shift":  # a part that begins before the byte asked for
             start = max(0, start - 1000)
         return 206, [("Content-Range", "bytes %d-%d/%d" % (start, length - 1, length))], start
@@ -122,7 +124,7 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             path = urllib.parse.urlsplit(self.path).path
             whole = double._answer(path, "") or b""
             status, headers, start = self._part(path, len(whole))
-            if status == 416:
+            if status not in (200, 206):
                 self._send(status, b"", headers)
                 return
             body = whole[start:]
@@ -231,8 +233,8 @@ class AdoptiumDouble:
     def add_file(self, name, path=None, data=None, ranges="honour"):
         """Serves `data` or the file at `path` at /files/<name>. A Range
         request is answered by `ranges`: honour (206 with the part asked
-        for), ignore (200 with the whole) or shift (206 with a part that
-        begins 1000 bytes before the byte asked for)."""
+        for), ignore (200 with the whole), shift (206 with a part that
+        begins 1000 bytes before the byte asked for) or refuse (503)."""
         self._files[name] = data if data is not None else open(path, "rb").read()
         self._ranges[name] = ranges
 
