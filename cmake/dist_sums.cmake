@@ -3,6 +3,9 @@
 # after copying its own, so the list ends up naming all that were built.
 file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${DIST_DIR} ${DIST_DIR}/*)
 list(REMOVE_ITEM files SHA256SUMS)
+# Signed copies (scripts/sign_windows.sh) carry their own list: a signature
+# holds a time and is not part of the reproducible build.
+list(FILTER files EXCLUDE REGEX "^signed/")
 list(SORT files)
 set(sums "")
 foreach(file ${files})

@@ -1,12 +1,12 @@
 #include "provisioning/download.h"
 
 #include <windows.h>
-#include <bcrypt.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "common/java_version.h"
+#include "provisioning/archive_transfer.h"
 #include "provisioning/failure_report.h"
 #include "provisioning/host.h"
 #include "provisioning/https_client.h"
@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr size_t SHA256_NBYTES = 32;
 constexpr int LINK_CAPACITY = 2048; // UTF-16 units; the UTF-8 link holds at most 2047 bytes
 
 // GetDiskFreeSpaceExW is asked about the full path; only a drive root keeps
@@ -36,18 +35,6 @@ void format_hex(const uint8_t* bytes, size_t nbytes, char* out) {
     for (size_t i = 0; i < nbytes; i++)
         snprintf(out + 2 * i, 3, "%02x", bytes[i]);
     out[2 * nbytes] = 0;
-}
-
-struct Sha256 {
-    BCRYPT_ALG_HANDLE provider = nullptr;
-    BCRYPT_HASH_HANDLE hash = nullptr;
-};
-
-void close_sha256(Sha256* sha) {
-    if (sha->hash) BCryptDestroyHash(sha->hash);
-    if (sha->provider) BCryptCloseAlgorithmProvider(sha->provider, 0);
-    sha->hash = nullptr;
-    sha->provider = nullptr;
 }
 
 // Java.download made anew. The file is read back through this handle, which
@@ -71,40 +58,29 @@ HANDLE create_download_file(const wchar_t* path, DWORD delete_error) {
     return INVALID_HANDLE_VALUE;
 }
 
-// GETs the archive into `file`, hashing it on the way, and gives the SHA-256
-// as lower-case hexadecimal in `digest_text`.
+// GETs the archive into `file`, hashing it on the way and resuming a transfer
+// that breaks off, and gives the SHA-256 as lower-case hexadecimal in
+// `digest_text`.
 bool fetch_and_hash(const ReleaseAsset& asset, HANDLE file, char* digest_text) {
-    Sha256 sha;
-    if (BCryptOpenAlgorithmProvider(&sha.provider, BCRYPT_SHA256_ALGORITHM, nullptr, 0) != 0 ||
-        BCryptCreateHash(sha.provider, &sha.hash, nullptr, 0, nullptr, 0, 0) != 0) {
-        report_provisioning_failure(L"Windows gave no SHA-256 to check the download with");
-        close_sha256(&sha);
-        return false;
-    }
     wchar_t link[LINK_CAPACITY];
     if (MultiByteToWideChar(CP_UTF8, 0, asset.link, -1, link, LINK_CAPACITY) == 0)
         link[0] = 0; // the GET then refuses it as not an address
 
     provisioning_log(L"Downloading %hs (Temurin %hs)", asset.name, asset.release_name);
-    HttpSink sink;
-    sink.file = file;
-    sink.hash = sha.hash;
+    uint8_t digest[ARCHIVE_SHA256_NBYTES];
     wchar_t error[HTTP_ERROR_CAPACITY];
-    bool transferred = http_get(link, &sink, error);
-
-    uint8_t digest[SHA256_NBYTES];
-    bool hashed = BCryptFinishHash(sha.hash, digest, sizeof digest, 0) == 0;
-    close_sha256(&sha);
-    if (!transferred) {
+    switch (transfer_archive(link, file, digest, error)) {
+    case ARCHIVE_TRANSFERRED:
+        format_hex(digest, sizeof digest, digest_text);
+        return true;
+    case ARCHIVE_NOT_TRANSFERRED:
         report_provisioning_failure(L"%hs could not be downloaded: %ls", asset.name, error);
         return false;
+    case ARCHIVE_NO_SHA256:
+        break;
     }
-    if (!hashed) {
-        report_provisioning_failure(L"Windows gave no SHA-256 to check the download with");
-        return false;
-    }
-    format_hex(digest, sizeof digest, digest_text);
-    return true;
+    report_provisioning_failure(L"Windows gave no SHA-256 to check the download with");
+    return false;
 }
 
 bool checksum_matches(const ReleaseAsset& asset, const char* digest_text) {
@@ -156,7 +132,7 @@ bool download_java_archive(const ReleaseAsset& asset, char** archive, size_t* ar
     HANDLE file = create_download_file(path, delete_error);
     if (file == INVALID_HANDLE_VALUE) return false;
 
-    char digest_text[2 * SHA256_NBYTES + 1];
+    char digest_text[2 * ARCHIVE_SHA256_NBYTES + 1];
     size_t nbytes = 0;
     char* bytes = nullptr;
     if (fetch_and_hash(asset, file, digest_text) && checksum_matches(asset, digest_text))

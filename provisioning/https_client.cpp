@@ -1,5 +1,5 @@
 // The GET on WinHTTP. Sections: the scheme rule and URL splitting, the
-// handles of one GET, the transfer loop, the memory mode.
+// handles of one GET, the transfer loop, the ranged answer, the memory mode.
 #include "provisioning/https_client.h"
 
 #include <stdarg.h>
@@ -16,6 +16,7 @@ HttpTimeouts http_timeouts = HTTP_TIMEOUTS;
 // How long a stop request keeps cancelling the GET's blocked calls: 2 s.
 constexpr int HTTP_CANCEL_ROUNDS = 20;
 constexpr DWORD HTTP_CANCEL_PAUSE_MS = 100;
+constexpr DWORD HTTP_PAUSE_SLICE_MS = 100;
 
 namespace {
 
@@ -154,6 +155,7 @@ bool transfer(HINTERNET request, HttpSink* sink, const wchar_t* url, wchar_t* er
     for (;;) {
         if (cancelled_now()) {
             set_error(error, L"the download of %ls was stopped", url);
+            sink->end = DOWNLOAD_END_FINAL;
             return false;
         }
         if (provisioning_host.transfer_step)
@@ -163,6 +165,7 @@ bool transfer(HINTERNET request, HttpSink* sink, const wchar_t* url, wchar_t* er
         if (!WinHttpQueryDataAvailable(request, &available)) {
             set_error(error, L"the download of %ls broke off: %ls", url,
                       system_error_text(GetLastError()));
+            sink->end = DOWNLOAD_END_BROKE;
             return false;
         }
         if (available == 0) break;
@@ -171,11 +174,13 @@ bool transfer(HINTERNET request, HttpSink* sink, const wchar_t* url, wchar_t* er
         if (!WinHttpReadData(request, piece, wanted, &got)) {
             set_error(error, L"the download of %ls broke off: %ls", url,
                       system_error_text(GetLastError()));
+            sink->end = DOWNLOAD_END_BROKE;
             return false;
         }
         if (got == 0) {
             set_error(error, L"the download of %ls broke off: %ls", url,
                       system_error_text(ERROR_WINHTTP_CONNECTION_ERROR));
+            sink->end = DOWNLOAD_END_BROKE;
             return false;
         }
         sink->received += got;
@@ -204,8 +209,63 @@ bool transfer(HINTERNET request, HttpSink* sink, const wchar_t* url, wchar_t* er
     if (sink->expected != 0 && sink->received != sink->expected) {
         set_error(error, L"the download of %ls broke off: %ls", url,
                   system_error_text(ERROR_WINHTTP_CONNECTION_ERROR));
+        sink->end = DOWNLOAD_END_BROKE;
         return false;
     }
+    sink->end = DOWNLOAD_END_COMPLETE;
+    return true;
+}
+
+// A header as ASCII text in `out` (`capacity` bytes); false when the answer
+// has none, or one that is longer or not ASCII.
+bool query_ascii_header(HINTERNET request, DWORD header, char* out, size_t capacity) {
+    wchar_t wide[CONTENT_RANGE_MAX_NBYTES + 1];
+    DWORD size = sizeof wide;
+    if (capacity > CONTENT_RANGE_MAX_NBYTES + 1 ||
+        !WinHttpQueryHeaders(request, header, WINHTTP_HEADER_NAME_BY_INDEX, wide, &size,
+                             WINHTTP_NO_HEADER_INDEX))
+        return false;
+    size_t length = size / sizeof(wchar_t);
+    if (length >= capacity) return false;
+    for (size_t i = 0; i < length; i++) {
+        if (wide[i] < 0x20 || wide[i] > 0x7e) return false;
+        out[i] = (char)wide[i];
+    }
+    out[length] = 0;
+    return true;
+}
+
+// Judges the answer to a GET for the rest from `sink->received`. True when
+// its body continues the bytes kept; `sink->expected` is then the whole
+// length. Otherwise `error` and `sink->end` say why.
+bool take_ranged_answer(HINTERNET request, DWORD status, HttpSink* sink, const wchar_t* url,
+                        wchar_t* error) {
+    char content_range[CONTENT_RANGE_MAX_NBYTES + 1];
+    bool named = query_ascii_header(request, WINHTTP_QUERY_CONTENT_RANGE, content_range,
+                                    sizeof content_range);
+    uint64_t complete = 0;
+    RangedAnswer answer = ranged_answer(status, named ? content_range : nullptr, sink->received,
+                                        sink->expected, &complete);
+    if (answer == RANGED_ANSWER_REFUSED) {
+        set_error(error, L"HTTP %lu for %ls", status, url);
+        sink->end = DOWNLOAD_END_UNANSWERED;
+        return false;
+    }
+    if (answer == RANGED_ANSWER_START_OVER) {
+        set_error(error, L"%ls did not send the rest from byte %I64u (HTTP %lu, %hs)", url,
+                  sink->received, status, named ? content_range : "no Content-Range");
+        sink->end = DOWNLOAD_END_START_OVER;
+        return false;
+    }
+    if (complete == 0) {
+        DWORD part_length = 0;
+        DWORD size = sizeof part_length;
+        if (WinHttpQueryHeaders(request, WINHTTP_QUERY_CONTENT_LENGTH | WINHTTP_QUERY_FLAG_NUMBER,
+                                WINHTTP_HEADER_NAME_BY_INDEX, &part_length, &size,
+                                WINHTTP_NO_HEADER_INDEX))
+            complete = sink->received + part_length;
+    }
+    sink->expected = complete;
     return true;
 }
 
@@ -239,6 +299,10 @@ uint32_t http_memory_capacity_for(uint32_t length, uint32_t capacity, uint32_t p
 
 bool http_get(const wchar_t* url, HttpSink* sink, wchar_t* error) {
     error[0] = 0;
+    sink->end = DOWNLOAD_END_FINAL;
+    bool ranged = sink->resume && sink->file && sink->received > 0;
+    wchar_t range_header[48] = L"";
+    if (ranged) _snwprintf(range_header, 47, L"Range: bytes=%I64u-\r\n", sink->received);
     SplitUrl split;
     if (!split_url(url, &split)) {
         set_error(error, L"not an address: %ls", url);
@@ -282,10 +346,12 @@ bool http_get(const wchar_t* url, HttpSink* sink, wchar_t* error) {
                                                     : GetLastError()));
     } else if ((!split.secure && !WinHttpSetOption(handles.request, WINHTTP_OPTION_REDIRECT_POLICY,
                                                    &never, sizeof never)) ||
-               !WinHttpSendRequest(handles.request, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
-                                   WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
+               !WinHttpSendRequest(handles.request,
+                                   ranged ? range_header : WINHTTP_NO_ADDITIONAL_HEADERS,
+                                   ranged ? (DWORD)-1 : 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
                !WinHttpReceiveResponse(handles.request, nullptr)) {
         set_error(error, L"%ls: %ls", url, system_error_text(GetLastError()));
+        sink->end = DOWNLOAD_END_UNANSWERED;
     } else {
         DWORD status = 0;
         DWORD size = sizeof status;
@@ -294,8 +360,12 @@ bool http_get(const wchar_t* url, HttpSink* sink, wchar_t* error) {
         if (!split.secure && status >= 300 && status < 400) {
             set_error(error, L"HTTP %lu for %ls: a plain http address is not followed elsewhere",
                       status, url);
+        } else if (ranged) {
+            if (take_ranged_answer(handles.request, status, sink, url, error))
+                ok = transfer(handles.request, sink, url, error);
         } else if (status != 200) {
             set_error(error, L"HTTP %lu for %ls", status, url);
+            sink->end = DOWNLOAD_END_UNANSWERED;
         } else {
             DWORD content_length = 0;
             size = sizeof content_length;
@@ -307,9 +377,42 @@ bool http_get(const wchar_t* url, HttpSink* sink, wchar_t* error) {
         }
     }
     if (registered && !unregister_request(handles.request)) handles.request = nullptr;
-    if (!ok && cancelled_now()) set_error(error, L"the download of %ls was stopped", url);
+    if (!ok && cancelled_now()) {
+        set_error(error, L"the download of %ls was stopped", url);
+        sink->end = DOWNLOAD_END_FINAL;
+    }
     close_handles(&handles);
     return ok;
+}
+
+bool http_pause(uint32_t pause_ms, const HttpSink& sink, const wchar_t* url, wchar_t* error) {
+    HANDLE stop = provisioning_host.stop_signal ? provisioning_host.stop_signal() : nullptr;
+    ULONGLONG start = GetTickCount64();
+    ULONGLONG last_keep_alive = 0;
+    DownloadProgress progress = {};
+    for (;;) {
+        if (cancelled_now()) {
+            set_error(error, L"the download of %ls was stopped", url);
+            return false;
+        }
+        ULONGLONG now = GetTickCount64();
+        if (now - start >= pause_ms) return true;
+        if (last_keep_alive == 0 || now - last_keep_alive > HTTP_KEEP_ALIVE_MS) {
+            provisioning_heartbeat();
+            last_keep_alive = now;
+        }
+        if (provisioning_host.transfer_step)
+            provisioning_host.transfer_step(&progress, sink.file != nullptr, sink.received,
+                                            sink.expected);
+        // Short slices, so that the window keeps answering and a cancel that
+        // sets no event is seen soon.
+        DWORD slice = (DWORD)(pause_ms - (now - start));
+        if (slice > HTTP_PAUSE_SLICE_MS) slice = HTTP_PAUSE_SLICE_MS;
+        if (stop)
+            WaitForSingleObject(stop, slice);
+        else
+            Sleep(slice);
+    }
 }
 
 bool http_get_to_memory(const wchar_t* url, char** answer, uint32_t* answer_nbytes,

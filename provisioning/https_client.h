@@ -6,6 +6,7 @@
 #include <bcrypt.h>
 #include <stdint.h>
 
+#include "common/download_resume.h"
 #include "common/product_version.h"
 
 constexpr wchar_t HTTP_USER_AGENT[] = L"MavroFTP launcher/" LAUNCHER_VERSION_TEXT;
@@ -43,14 +44,26 @@ struct HttpSink {
     BCRYPT_HASH_HANDLE hash = nullptr; // fed every piece when set; the caller owns it
     uint64_t expected = 0;             // Content-Length, 0 when the server sent none
     uint64_t received = 0;             // bytes received so far
+    // File mode, for a caller that resumes: with `received` not 0 the GET
+    // asks for the rest from there (Range) and appends it to the file;
+    // `expected` is then the whole length named before, 0 when none was.
+    bool resume = false;
+    DownloadEnd end = DOWNLOAD_END_FINAL; // how the last GET ended
 };
 
 // GETs `url` into `sink`. On failure `error` (HTTP_ERROR_CAPACITY units) holds
 // the reason; it stays empty only when memory could not be allocated. A failed
-// GET in file mode leaves a partial file for the caller to delete. Every pass
+// GET in file mode leaves a partial file for the caller to delete or resume;
+// `sink->end` tells whether another try can help. Every pass
 // of the transfer loop calls the host's transfer step, and a transfer that
 // takes longer than HTTP_KEEP_ALIVE_MS calls its heartbeat (provisioning/host.h).
 bool http_get(const wchar_t* url, HttpSink* sink, wchar_t* error);
+
+// Waits `pause_ms` before another GET of `url` into `sink`, keeping a
+// starting service alive and the progress display answering. False, with
+// "the download of <url> was stopped" in `error`, when a stop request or
+// http_cancel_transfers ends the wait.
+bool http_pause(uint32_t pause_ms, const HttpSink& sink, const wchar_t* url, wchar_t* error);
 
 // GETs `url` into memory. On success `*answer` is the NUL-terminated answer,
 // which the caller releases with free(), and `*answer_nbytes` (when not null)

@@ -3,13 +3,16 @@
 It answers the two questions the launchers ask (info/available_releases and
 assets/latest/<feature>/hotspot), serves archives and signatures from files,
 and fails on command: a status, a body cut off, a stall, a hold until the test
-releases it, an oversized or empty answer, a redirect. With a TLS context it
-speaks HTTPS.
+releases it, an oversized or empty answer, a redirect. Files are served with
+Range requests honoured (206), ignored (200) or answered with another part, as
+add_file says; a cut, stall or hold happens at a byte of the file, so that an
+answer that starts past it is whole. With a TLS context it speaks HTTPS.
 
     double = AdoptiumDouble()
     double.add_file("jre.zip", path)           # served at /files/jre.zip
     double.set_package("jre.zip", release_name="jdk-25.0.1+8")
-    double.fail("/files/jre.zip", "cut", keep=1000)
+    double.fail("/files/jre.zip", "cut", keep=1000)   # answers that cover byte 1000 end there
+    double.fail("/files/jre.zip", "cuts", at=[1000, 5000])  # cut there, once each
     with double:
         api = double.api_base                  # http://127.0.0.1:<port>/v3/
 
@@ -39,6 +42,10 @@ class _Rule:
         self.mode = mode
         self.params = params
         self.released = threading.Event()  # hold: the rest may follow
+        at = params.get("at", [])
+        if isinstance(at, (int, str)):
+            at = [int(a) for a in str(at).split(",") if a]
+        self.cuts = sorted(at)  # cuts: the bytes still to cut at, each once
 
 
 class _Handler(http.server.BaseHTTPRequestHandler):
@@ -63,8 +70,26 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         body = double._answer(parsed.path, parsed.query)
         if body is None:
             self._send(404, b"not here\n")
-        else:
-            self._send(200, body)
+            return
+        status, headers, start = self._part(parsed.path, len(body))
+        self._send(status, body[start:] if status in (200, 206) else b"", headers)
+
+    def _part(self, path, length):
+        """The status, headers and first byte of the answer to this request's
+        Range (only "bytes=N-" is asked for by the launchers)."""
+        ranges = self.server.double._ranges.get(path[len(FILES_PREFIX):], "honour") \
+            if path.startswith(FILES_PREFIX) else "ignore"
+        asked = self.headers.get("Range", "")
+        if ranges == "ignore" or not asked.startswith("bytes=") or not asked.endswith("-"):
+            return 200, [], 0
+        start = int(asked[len("bytes="):-1])
+        if start >= length:
+            return 416, [("Content-Range", "bytes */%d" % length)], 0
+        if ranges == "refuse":
+            return 503, [], 0
+        if ranges == "shift":  # a part that begins before the byte asked for
+            start = max(0, start - 1000)
+        return 206, [("Content-Range", "bytes %d-%d/%d" % (start, length - 1, length))], start
 
     def _control(self, parsed):
         query = dict(urllib.parse.parse_qsl(parsed.query))
@@ -95,30 +120,48 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             self._send(200, b"")
         elif rule.mode == "big":
             self._send(200, b"x" * p["nbytes"])
-        elif rule.mode in ("cut", "stall", "hold", "slow", "no-length"):
-            body = double._answer(urllib.parse.urlsplit(self.path).path, "") or b""
-            self.send_response(200)
+        elif rule.mode in ("cut", "cuts", "stall", "hold", "slow", "no-length"):
+            path = urllib.parse.urlsplit(self.path).path
+            whole = double._answer(path, "") or b""
+            status, headers, start = self._part(path, len(whole))
+            if status not in (200, 206):
+                self._send(status, b"", headers)
+                return
+            body = whole[start:]
+            self.send_response(status)
+            for name, value in headers:
+                self.send_header(name, value)
             # These answers end with the connection closed; saying so keeps
             # a client from sending its next request on it.
             self.send_header("Connection", "close")
             if rule.mode != "no-length" and not p.get("no_length"):
                 self.send_header("Content-Length", str(len(body)))
             self.end_headers()
+            # Where the answer stops or waits, counted in this answer's body;
+            # one that starts at or past that byte of the whole is whole.
+            keep = p.get("keep", len(whole) // 2) - start
+            if keep <= 0:
+                keep = len(body)
             if rule.mode == "cut":
-                self.wfile.write(body[: p.get("keep", len(body) // 2)])
+                self.wfile.write(body[:keep])
+            elif rule.mode == "cuts":
+                with double._lock:
+                    later = [at for at in rule.cuts if at > start]
+                    if later:
+                        rule.cuts.remove(later[0])
+                self.wfile.write(body[: later[0] - start] if later else body)
             elif rule.mode == "stall":
-                keep = p.get("keep", len(body) // 2)
                 self.wfile.write(body[:keep])
                 self.wfile.flush()
-                double._stopping.wait(p.get("seconds", 30))
-                if not p.get("resume", 0):
-                    return
+                if keep < len(body):
+                    double._stopping.wait(p.get("seconds", 30))
+                    if not p.get("resume", 0):
+                        return
                 self.wfile.write(body[keep:])
             elif rule.mode == "hold":
-                keep = p.get("keep", len(body) // 2)
                 self.wfile.write(body[:keep])
                 self.wfile.flush()
-                if not rule.released.wait(p.get("seconds", 120)):
+                if keep < len(body) and not rule.released.wait(p.get("seconds", 120)):
                     return
                 self.wfile.write(body[keep:])
             elif rule.mode == "slow":
@@ -177,6 +220,7 @@ class AdoptiumDouble:
         self.releases_answer = None  # raw text instead of the composed answer
         self.assets_answer = None
         self._files = {}
+        self._ranges = {}
         self._package = None
         self._rules = {}
         self._lock = threading.Lock()
@@ -186,9 +230,13 @@ class AdoptiumDouble:
 
     # -- set-up ------------------------------------------------------------
 
-    def add_file(self, name, path=None, data=None):
-        """Serves `data` or the file at `path` at /files/<name>."""
+    def add_file(self, name, path=None, data=None, ranges="honour"):
+        """Serves `data` or the file at `path` at /files/<name>. A Range
+        request is answered by `ranges`: honour (206 with the part asked
+        for), ignore (200 with the whole), shift (206 with a part that
+        begins 1000 bytes before the byte asked for) or refuse (503)."""
         self._files[name] = data if data is not None else open(path, "rb").read()
+        self._ranges[name] = ranges
 
     def set_package(self, name, release_name="jdk-25.0.1+8", signature=None, checksum=None,
                     size=None):
@@ -200,7 +248,10 @@ class AdoptiumDouble:
 
     def fail(self, path, mode, **params):
         """From now on `path` fails: mode status (code), redirect (location,
-        code), empty, big (nbytes), cut (keep), stall (keep, seconds, resume),
+        code), empty, big (nbytes), cut (keep: an answer that covers that
+        byte of the whole ends there), cuts (at: a list of bytes; the first answer that
+        covers one ends there, and that byte is not cut again), stall (keep,
+        seconds, resume),
         hold (keep, then the rest once release(path) is called, or a cut after
         seconds), slow (bytes_per_second, and no_length=1 for no
         Content-Length) or no-length (no Content-Length)."""

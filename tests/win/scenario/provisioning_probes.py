@@ -4,6 +4,8 @@ reads their key=value answers."""
 import os
 import subprocess
 
+from wine_errors import START_ATTEMPTS, note_restart, start_failure
+
 TOOLS = os.environ.get("LAUNCHER_TOOLS", "")
 
 
@@ -12,9 +14,17 @@ def tool_path(name):
 
 
 def run_probe(name, *args, timeout=120):
-    """The probe's answer as a dict; raises when it did not run."""
-    result = subprocess.run(["wine", tool_path(name)] + [str(a) for a in args],
-                            stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
+    """The probe's answer as a dict; raises when it did not run. A start that
+    Wine's loader gave up on before the probe ran is made again."""
+    command = [tool_path(name)] + [str(a) for a in args]
+    for attempt in range(1, START_ATTEMPTS + 1):
+        result = subprocess.run(["wine"] + command, stdin=subprocess.DEVNULL,
+                                capture_output=True, timeout=timeout)
+        failure = start_failure(result.returncode, result.stdout,
+                                result.stderr.decode(errors="replace"))
+        if failure is None or attempt == START_ATTEMPTS:
+            break
+        note_restart(command, failure)
     if result.returncode != 0:
         raise RuntimeError("%s %s exited with %d: %s" % (
             name, args, result.returncode, result.stderr.decode(errors="replace")[-2000:]))

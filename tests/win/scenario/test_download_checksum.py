@@ -28,7 +28,8 @@ class Download(unittest.TestCase):
         cls.checksum = hashlib.sha256(cls.archive).hexdigest()
         for name in (NAME, "cut.zip"):
             cls.double.add_file(name, data=cls.archive)
-        cls.double.fail("/files/cut.zip", "cut", keep=400000)
+        # Cut once more than the download is resumed.
+        cls.double.fail("/files/cut.zip", "cuts", at=[400000, 500000, 600000, 700000])
         cls.double.fail("/files/missing.zip", "status", code=404)
 
     @classmethod
@@ -45,7 +46,7 @@ class Download(unittest.TestCase):
     def download(self, link, checksum=None, size=None):
         size = str(len(self.archive)) if size is None else size
         return run_probe("https_probe", "download", windows_path(self.folder), link,
-                         checksum or self.checksum, size, NAME, RELEASE)
+                         checksum or self.checksum, size, NAME, RELEASE, "10")
 
     def log_lines(self):
         path = os.path.join(self.folder, "launcher.log")
@@ -79,7 +80,7 @@ class Download(unittest.TestCase):
             ("checksum names another digest", d.file_url(NAME), other,
              "%s has the SHA-256 %s, Adoptium names %s: not used" % (NAME, self.checksum, other)),
             ("404", missing, None, "%s could not be downloaded: HTTP 404 for %s" % (NAME, missing)),
-            ("body cut off", cut, None,
+            ("body cut off at every try", cut, None,
              "%s could not be downloaded: the download of %s broke off: The connection with the "
              "server has been reset or terminated." % (NAME, cut)),
         ]

@@ -144,7 +144,8 @@ class Failures(InstallCase):
         url = self.double.file_url(ARCHIVE)
         for mode, params, error in [
             ("status", {"code": 404}, re.escape("HTTP 404 for " + url)),
-            ("cut", {"keep": 5000},
+            # Once more than the download is resumed.
+            ("cuts", {"at": [5000, 6000, 7000, 8000]},
              re.escape("the download of %s broke off: The connection with the server has been "
                        "reset or terminated." % url)),
         ]:

@@ -16,11 +16,12 @@ WAITS = "Another start is installing or putting in place Java in %s; this start 
 
 class TwoStarts(InstallCase):
 
-    def overlap(self, hold):
+    def overlap(self, hold, serve=True):
         """The first console holds the lock in its download (held by the
         double per `hold`), the second is seen waiting for it."""
-        self.serve(data=make_zip(os.path.join(self.work, ARCHIVE), java_script="exit 0\n",
-                                 payload=400000))
+        if serve:
+            self.serve(data=make_zip(os.path.join(self.work, ARCHIVE), java_script="exit 0\n",
+                                     payload=400000))
         self.double.fail("/files/" + ARCHIVE, "hold", keep=1000, **hold)
         first = self.background_console()
         download = os.path.join(self.folder, "Java.download")
@@ -55,15 +56,20 @@ class TwoStarts(InstallCase):
         self.assert_one_complete_java()
 
     def test_second_start_installs_when_the_first_fails(self):
-        # The held answer is cut after three seconds: the first start fails
-        # while the second waits, and must not take the second's folder along.
-        first, second, _ = self.overlap({"seconds": 3})
+        # The held answer is cut after three seconds and the server refuses
+        # to resume it: the first start fails while the second waits, and
+        # must not take the second's folder along.
+        self.double.add_file(ARCHIVE, data=self.serve(data=make_zip(
+            os.path.join(self.work, ARCHIVE), java_script="exit 0\n", payload=400000)),
+            ranges="refuse")
+        first, second, _ = self.overlap({"seconds": 3}, serve=False)
         self.assertEqual(1, first.finish(timeout=120).code, self.log())
         self.assertIn("%s could not be downloaded: " % ARCHIVE, first.output())
         result = second.finish(timeout=120)
         lines = self.launcher_lines()
         self.assertEqual(0, result.code, "\n".join(lines))
-        self.assertEqual(2, len(self.double.requests_for("/files/" + ARCHIVE)))
+        asked = [r["headers"].get("Range") for r in self.double.requests_for("/files/" + ARCHIVE)]
+        self.assertEqual([None, "bytes=1000-", "bytes=1000-", "bytes=1000-", None], asked)
         self.assertIn("MavroMFT's own Java: Temurin %s is in %s" % (RELEASE, self.win("Java")),
                       lines)
         self.assertEqual(1, self.java_runs(self.java))

@@ -5,9 +5,12 @@
 //   https_probe to-memory <url> [receive_ms]
 //   https_probe disk <folder> <need_mb>
 //   https_probe download <folder> <link> <checksum> <size> <name> <release>
+//               [first_pause_ms [receive_ms [archive_out]]]
 //
 // get hashes every piece with SHA-256 in both modes; download and disk log to
-// launcher.log in the given folder, which is also the working folder.
+// launcher.log in the given folder, which is also the working folder. A line
+// on standard input cancels the transfers, as a stop request does; download
+// writes the archive it returns to archive_out.
 #include <windows.h>
 #include <bcrypt.h>
 #include <stdio.h>
@@ -15,6 +18,7 @@
 #include <string.h>
 #include <wchar.h>
 
+#include "provisioning/archive_transfer.h"
 #include "provisioning/digest.h"
 #include "provisioning/download.h"
 #include "provisioning/failure_report.h"
@@ -142,8 +146,29 @@ int probe_disk(int argc, wchar_t** argv) {
     return 0;
 }
 
+DWORD WINAPI cancel_on_input(void*) {
+    char line[16];
+    DWORD got = 0;
+    if (ReadFile(GetStdHandle(STD_INPUT_HANDLE), line, sizeof line, &got, nullptr) && got > 0)
+        http_cancel_transfers();
+    return 0;
+}
+
+bool write_file(const wchar_t* path, const char* bytes, size_t nbytes) {
+    HANDLE file =
+        CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    bool ok = WriteFile(file, bytes, (DWORD)nbytes, &written, nullptr) && written == nbytes;
+    CloseHandle(file);
+    return ok;
+}
+
 int probe_download(int argc, wchar_t** argv) {
     if (argc < 8) return 2;
+    if (argc > 8) archive_resume_first_pause_ms = (uint32_t)_wtoi(argv[8]);
+    if (argc > 9) http_timeouts.receive_ms = _wtoi(argv[9]);
+    CloseHandle(CreateThread(nullptr, 0, cancel_on_input, nullptr, 0, nullptr));
     use_working_folder(argv[2]);
     ReleaseAsset asset;
     memset(&asset, 0, sizeof asset);
@@ -160,6 +185,7 @@ int probe_download(int argc, wchar_t** argv) {
     print_number("archive_nbytes", nbytes);
     print_number("terminated", archive && archive[nbytes] == 0);
     if (archive) print_sha256("archive_sha256", archive, nbytes);
+    if (archive && argc > 10 && !write_file(argv[10], archive, nbytes)) return 2;
     free(archive);
     return 0;
 }
