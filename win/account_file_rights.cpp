@@ -4,6 +4,7 @@
 #include <wchar.h>
 
 #include "win/console.h"
+#include "win/entry.h"
 #include "win/settings.h"
 #include "win_base/error_text.h"
 #include "win_base/paths.h"
@@ -60,22 +61,34 @@ PACL dacl_with_own_files_rights(PACL dacl, PSID sid, DWORD* error) {
     return *error == ERROR_SUCCESS ? granted : nullptr;
 }
 
+bool is_in_folder(const wchar_t* path, const wchar_t* folder) {
+    size_t length = wcslen(folder);
+    while (length > 0 && folder[length - 1] == L'\\')
+        length--;
+    if (_wcsnicmp(path, folder, length) != 0) return false;
+    const wchar_t* rest = path + length;
+    return *rest == 0 || *rest == L'\\';
+}
+
 void grant_own_files_rights(const wchar_t* account, PSID sid) {
     wchar_t working[PATH_CAPACITY];
     copy_text(working, PATH_CAPACITY, settings.working_dir);
     // resolve_path keeps a trailing backslash; a root keeps its own.
     size_t length = wcslen(working);
     if (length > 3 && working[length - 1] == L'\\') working[length - 1] = 0;
+    // An account that may write where the programs lie could change, or put
+    // a DLL beside, what administrators run.
+    if (is_in_folder(program_paths.program_folder, working)) {
+        console_print(L"%ls gets no rights in %ls: the programs lie there, and whoever may write "
+                      L"there can change what administrators run. Set working_dir to a folder "
+                      L"of its own and run set-user again.",
+                      account, working);
+        return;
+    }
     grant_and_report(account, working, sid);
 
-    // The log's folder is not granted: by default it is the program folder,
-    // where an account that may write could change the programs an
-    // administrator runs.
-    size_t working_length = wcslen(working);
-    bool log_inside = _wcsnicmp(settings.log_file, working, working_length) == 0 &&
-                      (settings.log_file[working_length] == L'\\' ||
-                       (working_length > 0 && working[working_length - 1] == L'\\'));
-    if (!log_inside)
+    // The log's folder is not granted: by default it is the program folder.
+    if (!is_in_folder(settings.log_file, working))
         console_print(L"%ls may not be able to write the log %ls: set log_file to a file in %ls.",
                       account, settings.log_file, working);
 }

@@ -14,7 +14,12 @@ constexpr ACCESS_MASK OWN_FILES_RIGHTS =
 // error in `*error` when it cannot be made.
 PACL dacl_with_own_files_rights(PACL dacl, PSID sid, DWORD* error);
 
+// Whether `path` is `folder` or lies below it (ignoring case; a trailing
+// backslash of `folder` does not matter).
+bool is_in_folder(const wchar_t* path, const wchar_t* folder);
+
 // Gives `sid` (the account named `account`) OWN_FILES_RIGHTS in the working
 // folder and says so, or prints the icacls command that does it when it
-// could not; a log outside the working folder is named, not granted.
+// could not. Nothing is granted when the working folder holds the programs;
+// a log outside the working folder is named, not granted.
 void grant_own_files_rights(const wchar_t* account, PSID sid);

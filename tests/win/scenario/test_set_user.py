@@ -165,8 +165,13 @@ class SetUser(LauncherCase):
                 self.assertEqual("LocalSystem", self.account())
 
     def test_accounts_without_a_password_take_no_file(self):
+        # Their rights go to a working folder of its own, with the log in it.
+        data = os.path.join(self.root, "data")
+        os.makedirs(data)
+        self.write_settings("service_name=%s\nworking_dir=..\\data\nlog_file=..\\data\\wrapper.log\n"
+                            % SERVICE)
         self.assertEqual(0, self.launch("install").code)
-        working = self.win()
+        working = self.win("..", "data")
         granted = ("Granted %s the right to change the files in " + working +
                    " (its own Java and the updates, Java.lock, the log).")
         look_up = "Can't look up CORP\\mft-gmsa$ to "
@@ -199,6 +204,24 @@ class SetUser(LauncherCase):
         self.assertEqual("nt authority\\localservice", self.account())
         self.assertEqual(0, self.launch("install").code)
         self.assertEqual("nt authority\\localservice", self.account())
+
+        # The programs' folder is never given to the account; nor is the log
+        # outside the working folder, which is named.
+        for settings, lines in [
+            ("", ["NT SERVICE\\%s gets no rights in %s: the programs lie there, and whoever may "
+                  "write there can change what administrators run. Set working_dir to a folder "
+                  "of its own and run set-user again." % (SERVICE, self.win())]),
+            ("working_dir=..\\data\n",
+             [granted % ("NT SERVICE\\" + SERVICE),
+              "NT SERVICE\\%s may not be able to write the log %s: set log_file to a file in %s."
+              % (SERVICE, self.win("wrapper.log"), working)]),
+        ]:
+            with self.subTest(settings=settings):
+                self.write_settings("service_name=%s\n%s" % (SERVICE, settings))
+                result = self.launch("set-user", "NT SERVICE\\" + SERVICE)
+                self.assertEqual(
+                    (0, ["%s now runs as NT SERVICE\\%s." % (SERVICE, SERVICE)] + lines),
+                    (result.code, result.lines))
 
     def test_accounts_without_a_password_refuse_a_file(self):
         self.assertEqual(0, self.launch("install").code)

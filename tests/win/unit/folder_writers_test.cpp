@@ -244,4 +244,22 @@ TEST(OwnFilesRights, TheAccountAloneMayChangeTheFolderAndWhatItHolds) {
     LocalFree(before);
 }
 
+TEST(OwnFilesRights, APathIsInAFolderOnlyAtASeparator) {
+    struct Case {
+        const wchar_t* path;
+        const wchar_t* folder;
+        bool inside;
+    } cases[] = {
+        {L"C:\\App", L"C:\\App", true},      {L"C:\\app", L"C:\\App\\", true},
+        {L"C:\\App\\bin", L"C:\\App", true}, {L"C:\\App\\logs\\wrapper.log", L"C:\\App", true},
+        {L"C:\\Apps", L"C:\\App", false},    {L"C:\\App.old\\bin", L"C:\\App", false},
+        {L"C:\\", L"C:\\App", false},        {L"C:\\App", L"C:\\App\\data", false},
+        {L"C:\\App", L"C:\\", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.path) + L" in " + c.folder));
+        EXPECT_EQ(c.inside, is_in_folder(c.path, c.folder));
+    }
+}
+
 } // namespace
