@@ -68,11 +68,12 @@ int run_restart(int, wchar_t**) {
 int run_status(int, wchar_t**) {
     return print_service_status();
 }
+struct Command;
+const Command* find_command(const wchar_t* word);
+
 // The password file is the word after the account, unless the account needs
 // none and that word is a command (or there is none). A file given for such
 // an account is taken as the file, so that set-user refuses it by name.
-struct Command;
-const Command* find_command(const wchar_t* word);
 int set_user_parameters(int left, wchar_t** rest) {
     if (left >= 1 && account_needs_no_password(rest[0]) && (left == 1 || find_command(rest[1])))
         return 1;
