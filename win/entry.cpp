@@ -40,38 +40,49 @@ constexpr int RELAUNCH_FILE_ATTEMPTS = 8; // new random names after a name that 
 // Set when the result file's name marks this run as the elevated copy.
 bool relaunched = false;
 
-int run_version(wchar_t**) {
+int run_version(int, wchar_t**) {
     console_print(L"%ls", LAUNCHER_VERSION);
     return LAUNCHER_EXIT_OK;
 }
 
-int run_help(wchar_t**) {
+int run_help(int, wchar_t**) {
     print_usage();
     return LAUNCHER_EXIT_OK;
 }
 
-int run_install(wchar_t**) {
+int run_install(int, wchar_t**) {
     return install_service();
 }
-int run_uninstall(wchar_t**) {
+int run_uninstall(int, wchar_t**) {
     return uninstall_service();
 }
-int run_start(wchar_t**) {
+int run_start(int, wchar_t**) {
     return start_stop_restart(false, true);
 }
-int run_stop(wchar_t**) {
+int run_stop(int, wchar_t**) {
     return start_stop_restart(true, false);
 }
-int run_restart(wchar_t**) {
+int run_restart(int, wchar_t**) {
     return start_stop_restart(true, true);
 }
-int run_status(wchar_t**) {
+int run_status(int, wchar_t**) {
     return print_service_status();
 }
-int run_set_user(wchar_t** parameters) {
-    return set_service_account(parameters[0], parameters[1]);
+struct Command;
+const Command* find_command(const wchar_t* word);
+
+// The password file is the word after the account, unless the account needs
+// none and that word is a command (or there is none). A file given for such
+// an account is taken as the file, so that set-user refuses it by name.
+int set_user_parameters(int left, wchar_t** rest) {
+    if (left >= 1 && account_needs_no_password(rest[0]) && (left == 1 || find_command(rest[1])))
+        return 1;
+    return 2;
 }
-int run_console(wchar_t**) {
+int run_set_user(int count, wchar_t** parameters) {
+    return set_service_account(parameters[0], count == 2 ? parameters[1] : nullptr);
+}
+int run_console(int, wchar_t**) {
     return run_console_mode();
 }
 
@@ -81,12 +92,13 @@ int run_console(wchar_t**) {
 //   checked:    the first pass requires the settings file and its service_name
 //   parameters: words after it that the command consumes; with fewer left the
 //               word counts as unknown
+//   count:      when set, gives `parameters` from the words left instead
 //   last:       ends the command loop whatever follows
 //   path:       the parameter (1 for the first) that names a file, or 0; the
 //               relaunch makes it absolute, since the elevated copy starts
 //               in the program folder and would read another file there
-//   run:        gets a pointer to its parameters, returns a LauncherExit or
-//               the elevated copy's exit code
+//   run:        gets the number of its parameters and a pointer to them,
+//               returns a LauncherExit or the elevated copy's exit code
 // A new command is its handler's #include above and one row here. Words
 // without a row are unknown commands.
 struct Command {
@@ -96,20 +108,21 @@ struct Command {
     int parameters;
     bool last;
     int path;
-    int (*run)(wchar_t** parameters);
+    int (*run)(int count, wchar_t** parameters);
+    int (*count)(int left, wchar_t** rest);
 };
 
 const Command commands[] = {
-    {L"install", true, true, 0, false, 0, run_install},
-    {L"uninstall", true, true, 0, false, 0, run_uninstall},
-    {L"start", true, true, 0, false, 0, run_start},
-    {L"stop", true, true, 0, false, 0, run_stop},
-    {L"restart", true, true, 0, false, 0, run_restart},
-    {L"status", false, false, 0, false, 0, run_status},
-    {L"set-user", true, true, 2, false, 2, run_set_user},
-    {L"console", false, false, 0, true, 0, run_console},
-    {L"version", false, false, 0, false, 0, run_version},
-    {L"help", false, false, 0, false, 0, run_help},
+    {L"install", true, true, 0, false, 0, run_install, nullptr},
+    {L"uninstall", true, true, 0, false, 0, run_uninstall, nullptr},
+    {L"start", true, true, 0, false, 0, run_start, nullptr},
+    {L"stop", true, true, 0, false, 0, run_stop, nullptr},
+    {L"restart", true, true, 0, false, 0, run_restart, nullptr},
+    {L"status", false, false, 0, false, 0, run_status, nullptr},
+    {L"set-user", true, true, 2, false, 2, run_set_user, set_user_parameters},
+    {L"console", false, false, 0, true, 0, run_console, nullptr},
+    {L"version", false, false, 0, false, 0, run_version, nullptr},
+    {L"help", false, false, 0, false, 0, run_help, nullptr},
 };
 
 const Command* find_command(const wchar_t* word) {
@@ -117,6 +130,10 @@ const Command* find_command(const wchar_t* word) {
         if (_wcsicmp(command.word, word) == 0) return &command;
     }
     return nullptr;
+}
+
+int parameter_count(const Command* command, int left, wchar_t** rest) {
+    return command->count ? command->count(left, rest) : command->parameters;
 }
 
 int dispatch_commands(int count, wchar_t** words) {
@@ -147,14 +164,15 @@ int dispatch_commands(int count, wchar_t** words) {
 
     for (int i = 0; i < count; i++) {
         const Command* command = find_command(words[i]);
-        if (!command || count - 1 - i < command->parameters) {
+        int parameters = command ? parameter_count(command, count - 1 - i, words + i + 1) : 0;
+        if (!command || count - 1 - i < parameters) {
             console_print(L"Unknown command: %ls", words[i]);
             print_usage();
             return LAUNCHER_EXIT_ERROR;
         }
-        int result = command->run(words + i + 1);
+        int result = command->run(parameters, words + i + 1);
         if (result != 0 || command->last) return result;
-        i += command->parameters;
+        i += parameters;
     }
     return LAUNCHER_EXIT_OK;
 }
@@ -289,9 +307,11 @@ void find_path_arguments(int argc, wchar_t** argv, bool* is_path) {
         is_path[i] = false;
     for (int i = 0; i < argc; i++) {
         const Command* command = find_command(argv[i]);
-        if (!command || argc - 1 - i < command->parameters) continue;
-        if (command->path) is_path[i + command->path] = true;
-        i += command->parameters;
+        if (!command) continue;
+        int parameters = parameter_count(command, argc - 1 - i, argv + i + 1);
+        if (argc - 1 - i < parameters) continue;
+        if (command->path && command->path <= parameters) is_path[i + command->path] = true;
+        i += parameters;
     }
 }
 
@@ -339,6 +359,9 @@ void print_usage() {
     console_print(
         L"  set-user <DOMAIN\\user> <password file>   run it as that account (the file is "
         L"deleted after reading)");
+    console_print(L"  set-user NT SERVICE\\<service> | NT AUTHORITY\\LocalService | "
+                  L"NT AUTHORITY\\NetworkService | DOMAIN\\<gMSA>$   the same, without a "
+                  L"password file");
     console_print(L"  console          run Java in this window, logging to the screen and %ls; "
                   L"Ctrl+C stops it",
                   settings.log_file);

@@ -6,6 +6,8 @@
 #include <wchar.h>
 
 #include "common/own_java_names.h"
+#include "win/account_names.h"
+#include "win/account_sid.h"
 #include "win/console.h"
 #include "win/entry.h"
 #include "win/folder_writers.h"
@@ -17,10 +19,13 @@ namespace {
 
 constexpr size_t ACCOUNT_NAME_CAPACITY = 256;
 constexpr size_t WRITERS_TEXT_CAPACITY = 1024;
-constexpr DWORD SID_CAPACITY = SECURITY_MAX_SID_SIZE;
+constexpr int TRUSTED_CAPACITY = 2;
+// The program folder, the working folder, its Java folder and backup\_tmp,
+// and the folders above them.
+constexpr int FOLDER_CAPACITY = 8;
 
-// The SID of the account the service runs as, into `sid`; false when it is
-// LocalSystem (trusted anyway) or cannot be had.
+// The SID of the account the service runs as, into `sid`; false when it
+// cannot be had (LocalSystem is trusted anyway).
 bool service_account_sid(BYTE* sid) {
     SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
     if (!manager) return false;
@@ -30,18 +35,32 @@ bool service_account_sid(BYTE* sid) {
     QUERY_SERVICE_CONFIGW* config = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(config_bytes);
     DWORD needed = 0;
     if (service && QueryServiceConfigW(service, config, sizeof config_bytes, &needed) &&
-        config->lpServiceStartName && config->lpServiceStartName[0] &&
-        _wcsicmp(config->lpServiceStartName, L"LocalSystem") != 0) {
+        config->lpServiceStartName && config->lpServiceStartName[0]) {
         const wchar_t* name = config->lpServiceStartName;
-        if (name[0] == L'.' && name[1] == L'\\') name += 2;
-        DWORD sid_size = SID_CAPACITY;
-        wchar_t domain[ACCOUNT_NAME_CAPACITY];
-        DWORD domain_size = ACCOUNT_NAME_CAPACITY;
-        SID_NAME_USE use;
-        found = LookupAccountNameW(nullptr, name, sid, &sid_size, domain, &domain_size, &use);
+        found = account_sid(name, service_account_kind(name), sid);
     }
     if (service) CloseServiceHandle(service);
     CloseServiceHandle(manager);
+    return found;
+}
+
+// The user running the command, into `sid`, when that user is an
+// administrator: who can change everything anyway makes no folder unsafe.
+bool administrator_sid(BYTE* sid) {
+    BYTE admins[SECURITY_MAX_SID_SIZE];
+    DWORD admins_size = sizeof admins;
+    BOOL member = FALSE;
+    if (!CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, admins, &admins_size) ||
+        !CheckTokenMembership(nullptr, admins, &member) || !member)
+        return false;
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    BYTE user_bytes[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    DWORD size = 0;
+    bool found =
+        GetTokenInformation(token, TokenUser, user_bytes, sizeof user_bytes, &size) &&
+        CopySid(SECURITY_MAX_SID_SIZE, sid, reinterpret_cast<TOKEN_USER*>(user_bytes)->User.Sid);
+    CloseHandle(token);
     return found;
 }
 
@@ -69,44 +88,104 @@ void append_account_name(wchar_t* text, size_t capacity, PSID sid) {
     }
 }
 
-void warn_about(const wchar_t* folder, PSID service_account) {
+struct Folder {
+    wchar_t path[PATH_CAPACITY];
+    FolderRole role;
+    const wchar_t* held; // for a parent: the folder it holds
+};
+
+void warn_about(const Folder& folder, const PSID* trusted, int trusted_count) {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetNamedSecurityInfoW(folder, SE_FILE_OBJECT,
+    if (GetNamedSecurityInfoW(folder.path, SE_FILE_OBJECT,
                               OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr,
                               nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
         return; // nothing to judge by; the folder may not be readable to this user
-    FolderWriters writers = other_folder_writers(descriptor, service_account);
+    FolderWriters writers = other_folder_writers(descriptor, folder.role, trusted, trusted_count);
     if (writers.count > 0) {
         wchar_t names[WRITERS_TEXT_CAPACITY] = L"";
         for (int i = 0; i < writers.count; i++) {
             if (i > 0) append_text(names, WRITERS_TEXT_CAPACITY, L", ");
             append_account_name(names, WRITERS_TEXT_CAPACITY, writers.sids[i]);
         }
-        console_print(L"Warning: %ls can be changed by %ls. The service runs Java and the jar "
-                      L"from there with its own rights: only administrators should be able to "
-                      L"write there.",
-                      folder, names);
+        if (folder.role == FolderRole::runs_from)
+            console_print(L"Warning: %ls can be changed by %ls. The service runs Java and the jar "
+                          L"from there with its own rights: only administrators should be able "
+                          L"to write there.",
+                          folder.path, names);
+        else
+            console_print(L"Warning: %ls can be moved away by %ls, who may remove what %ls "
+                          L"holds. The service runs Java and the jar from there with its own "
+                          L"rights: only administrators should be able to change %ls.",
+                          folder.held, names, folder.path, folder.path);
     }
     LocalFree(descriptor);
+}
+
+// resolve_path keeps a trailing backslash; a root keeps its own.
+void drop_trailing_backslash(wchar_t* path) {
+    size_t length = wcslen(path);
+    if (length > 3 && path[length - 1] == L'\\') path[length - 1] = 0;
+}
+
+// The folder above `path`, or false for a root.
+bool parent_of(const wchar_t* path, wchar_t* parent) {
+    copy_text(parent, PATH_CAPACITY, path);
+    wchar_t* slash = wcsrchr(parent, L'\\');
+    if (!slash || slash[1] == 0) return false;
+    if (slash == parent || slash[-1] == L':')
+        slash[1] = 0;
+    else
+        *slash = 0;
+    // \\server\share and \\?\ forms end at their share or volume.
+    return wcslen(parent) > 2 && !(parent[0] == L'\\' && wcschr(parent + 2, L'\\') == nullptr);
+}
+
+int find_folder(const Folder* folders, int count, const wchar_t* path) {
+    for (int k = 0; k < count; k++) {
+        if (_wcsicmp(folders[k].path, path) == 0) return k;
+    }
+    return -1;
 }
 
 } // namespace
 
 void warn_about_writable_folders() {
-    BYTE sid[SID_CAPACITY];
-    PSID account = service_account_sid(sid) ? sid : nullptr;
-    constexpr int FOLDER_COUNT = 3;
-    static wchar_t folders[FOLDER_COUNT][PATH_CAPACITY];
-    copy_text(folders[0], PATH_CAPACITY, program_paths.program_folder);
-    copy_text(folders[1], PATH_CAPACITY, settings.working_dir);
-    resolve_path(settings.working_dir, OWN_JAVA_FOLDER_WIDE.text, folders[2]);
-    for (int i = 0; i < FOLDER_COUNT; i++) {
-        // resolve_path keeps a trailing backslash; a root keeps its own.
-        size_t length = wcslen(folders[i]);
-        if (length > 3 && folders[i][length - 1] == L'\\') folders[i][length - 1] = 0;
-        bool seen = false;
-        for (int k = 0; k < i; k++)
-            seen = seen || _wcsicmp(folders[k], folders[i]) == 0;
-        if (!seen && is_existing_folder(folders[i])) warn_about(folders[i], account);
+    BYTE service_sid[SECURITY_MAX_SID_SIZE];
+    BYTE administrator[SECURITY_MAX_SID_SIZE];
+    PSID trusted[TRUSTED_CAPACITY];
+    int trusted_count = 0;
+    if (service_account_sid(service_sid)) trusted[trusted_count++] = service_sid;
+    if (administrator_sid(administrator)) trusted[trusted_count++] = administrator;
+
+    // The folders Java and its jar come from; Java runs the copied jar from
+    // backup\_tmp.
+    static Folder folders[FOLDER_CAPACITY];
+    int count = 0;
+    wchar_t run_from[4][PATH_CAPACITY];
+    copy_text(run_from[0], PATH_CAPACITY, program_paths.program_folder);
+    copy_text(run_from[1], PATH_CAPACITY, settings.working_dir);
+    resolve_path(settings.working_dir, OWN_JAVA_FOLDER_WIDE.text, run_from[2]);
+    resolve_path(settings.working_dir, L"backup\\_tmp", run_from[3]);
+    for (wchar_t* path : run_from) {
+        drop_trailing_backslash(path);
+        if (!is_existing_folder(path) || find_folder(folders, count, path) >= 0) continue;
+        Folder& folder = folders[count++];
+        copy_text(folder.path, PATH_CAPACITY, path);
+        folder.role = FolderRole::runs_from;
+        folder.held = nullptr;
     }
+    // Whoever may remove what a folder above holds can move one of these
+    // away and put another in its place.
+    int run_from_count = count;
+    for (int i = 0; i < run_from_count && count < FOLDER_CAPACITY; i++) {
+        wchar_t parent[PATH_CAPACITY];
+        if (!parent_of(folders[i].path, parent) || find_folder(folders, count, parent) >= 0)
+            continue;
+        Folder& folder = folders[count++];
+        copy_text(folder.path, PATH_CAPACITY, parent);
+        folder.role = FolderRole::parent;
+        folder.held = folders[i].path;
+    }
+    for (int i = 0; i < count; i++)
+        warn_about(folders[i], trusted, trusted_count);
 }

@@ -21,6 +21,8 @@ def usage(header, settings_path, service, log_path):
         "  start | stop | restart | status",
         "  set-user <DOMAIN\\user> <password file>   run it as that account (the file is deleted "
         "after reading)",
+        "  set-user NT SERVICE\\<service> | NT AUTHORITY\\LocalService | "
+        "NT AUTHORITY\\NetworkService | DOMAIN\\<gMSA>$   the same, without a password file",
         "  console          run Java in this window, logging to the screen and %s; Ctrl+C stops it"
         % log_path,
         "",

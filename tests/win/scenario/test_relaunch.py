@@ -169,6 +169,47 @@ class Relaunch(LauncherCase):
                     self.assertEqual(6, len(f.read().splitlines()))
                 self.assertEqual(self.temp_files_before, self.temp_files())
 
+    def test_set_user_through_the_relaunch_judges_the_file_and_the_account_in_the_copy(self):
+        program = "service_launcher_unelevated.exe"
+        shutil.copyfile(os.path.join(TOOLS, program), os.path.join(self.folder, program))
+        service = "MvtRelaunchAccount"
+        self.write_settings("service_name=%s\n" % service)
+        self.write_settings("service_name=%s\n" % service, program)
+        self.addCleanup(self.launch, "uninstall")
+        password = os.path.join(self.folder, "pw.txt")
+        cases = [
+            # A word after an account without a password is the next command,
+            # not a file the relaunch makes absolute.
+            (("set-user", "NT SERVICE\\" + service, "status"), 0,
+             ["%s now runs as NT SERVICE\\%s." % (service, service)],
+             "%s is stopped." % service),
+            # A file given for such an account is refused in the copy and stays.
+            (("set-user", "NT AUTHORITY\\LocalService", "pw.txt"), 1,
+             ["NT AUTHORITY\\LocalService has no password to give: set-user takes no password "
+              "file for it. The file is left as it is."], None),
+            # The settings file, named by the path the caller made absolute.
+            (("set-user", "alice", "service_launcher_unelevated.conf"), 1,
+             ["Can't use the password file %s: it is the launcher's settings file" %
+              self.win("service_launcher_unelevated.conf")], None),
+        ]
+        self.assertEqual(0, self.launch("install").code)
+        for words, code, first, last in cases:
+            with self.subTest(words=words):
+                with open(os.path.join(self.folder, "elevation_questions.txt"), "w") as f:
+                    f.write("asked\n" * 4)
+                with open(password, "wb") as f:
+                    f.write(b"Pa55 w0rd")
+                result = run(os.path.join(self.folder, program), *words, cwd=self.folder)
+                self.assertEqual(code, result.code, result)
+                self.assertEqual(first, result.lines[:len(first)], result)
+                if last:
+                    self.assertEqual(last, result.lines[-1], result)
+                with open(password, "rb") as f:
+                    self.assertEqual(b"Pa55 w0rd", f.read())
+                with open(os.path.join(self.folder, "elevation_questions.txt")) as f:
+                    self.assertEqual(6, len(f.read().splitlines()))
+                self.assertEqual(self.temp_files_before, self.temp_files())
+
     def test_a_command_line_that_does_not_fit_is_not_run(self):
         double = os.path.join(self.folder, "double.exe")
         shutil.copyfile(os.path.join(TOOLS, "java_double.exe"), double)

@@ -52,3 +52,58 @@ TEST(PasswordLineEnd, OnlyTrailingCrAndLfGo) {
         EXPECT_STREQ(text, c.password);
     }
 }
+
+TEST(ServiceAccountKind, AccountsWithoutAPasswordAreKnownByName) {
+    struct Case {
+        const wchar_t* account;
+        AccountKind kind;
+    } cases[] = {
+        {L"NT SERVICE\\Mft", AccountKind::virtual_account},
+        {L"nt service\\Mft", AccountKind::virtual_account},
+        {L"NT SERVICE\\", AccountKind::password},
+        {L"NT AUTHORITY\\LocalService", AccountKind::local_service},
+        {L"NT AUTHORITY\\Local Service", AccountKind::local_service},
+        {L"nt authority\\localservice", AccountKind::local_service},
+        {L"NT AUTHORITY\\NetworkService", AccountKind::network_service},
+        {L"NT AUTHORITY\\Network Service", AccountKind::network_service},
+        {L"NT AUTHORITY\\SYSTEM", AccountKind::password},
+        {L"CORP\\mft-gmsa$", AccountKind::managed},
+        {L"CORP\\$", AccountKind::password},
+        {L".\\local$", AccountKind::password},
+        {L"\\name$", AccountKind::password},
+        {L"name$@corp.example", AccountKind::password},
+        {L"CORP\\alice", AccountKind::password},
+        {L".\\alice", AccountKind::password},
+        {L".\\LocalService", AccountKind::password},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.account)));
+        EXPECT_EQ(static_cast<int>(c.kind), static_cast<int>(service_account_kind(c.account)));
+    }
+}
+
+TEST(PasswordFileRefusal, OneLineOfAtMost1KiBWithoutZeroBytes) {
+    struct Case {
+        std::string bytes;
+        bool refused;
+    } cases[] = {
+        {"secret", false},
+        {"secret\r\n", false},
+        {"secret\n\n\r\n", false},
+        {"", false},
+        {"\r\n", false},
+        {std::string(1024, 'a'), false},
+        {std::string(1022, 'a') + "\r\n", false},
+        {std::string(1025, 'a'), true},
+        {std::string(1023, 'a') + "\r\n", true},
+        {"one\ntwo", true},
+        {"one\rtwo\r\n", true},
+        {"\nsecret", true},
+        {std::string("a\0b", 3), true},
+        {std::string("secret\0", 7), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes.substr(0, 40)));
+        EXPECT_EQ(c.refused, password_file_refusal(c.bytes.data(), c.bytes.size()) != nullptr);
+    }
+}
