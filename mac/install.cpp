@@ -141,7 +141,8 @@ void note_refused_address(const InstallRun& run, const std::string& url) {
 // or when that cannot be found out; otherwise logs the shortage.
 bool enough_disk_space(const InstallRun& run, uint64_t need_mb, const char* purpose) {
     struct statvfs fs;
-    if (statvfs(run.app.c_str(), &fs) != 0) return true;
+    std::string folder;
+    if (!parent_path(run.java, folder) || statvfs(folder.c_str(), &fs) != 0) return true;
     uint64_t free_mb = static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize >> 20;
     if (free_mb >= need_mb) return true;
     log_line(run, format_message("There is not enough free disk space for Java in {}: it needs "
@@ -403,11 +404,12 @@ void run_installation(InstallRun& run, bool interactive) {
 
 } // namespace
 
-void install_own_java(const std::string& app_folder, bool interactive) {
+void install_own_java(const std::string& app_folder, const std::string& java_folder,
+                      bool interactive) {
     InstallRun run;
     run.app = app_folder;
-    run.java = join_path(app_folder, OWN_JAVA_FOLDER);
-    run.staged = join_path(app_folder, STAGED_JAVA_FOLDER);
-    run.download = join_path(app_folder, JAVA_DOWNLOAD_FILE);
+    run.java = join_path(java_folder, OWN_JAVA_FOLDER);
+    run.staged = join_path(java_folder, STAGED_JAVA_FOLDER);
+    run.download = join_path(java_folder, JAVA_DOWNLOAD_FILE);
     run_installation(run, interactive);
 }

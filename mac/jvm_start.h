@@ -45,7 +45,7 @@ std::string fips_message(const std::string& reason, const std::string& app_folde
 
 // Returns only when the start may go on.
 void fips_precheck(const std::string& java_home, const std::vector<std::string>& options,
-                   const KeyValueList& settings, const std::string& app_folder);
+                   const KeyValueList& settings, const BundlePaths& paths);
 
 bool is_launchd_service_name(const char* xpc_service_name);
 bool running_as_launchd_service();

@@ -75,7 +75,9 @@ class BundleScenarios(unittest.TestCase):
                                f"Keep MavroTest.app in the folder MavroTest was unzipped to.")
                     self.assertEqual(r.returncode, 1)
                     self.assertEqual(r.stderr.decode(), f"MavroTest cannot start: {message}\n")
-                    self.assertEqual(app.log(), message + "\n")
+                    # An app without its jar is not this start's to write beside.
+                    self.assertIsNone(app.log())
+                    self.assertEqual(app.user_log(), message + "\n")
                     expected = [["-dr", "com.apple.quarantine", app.bundle]] if quarantined else []
                     self.assertEqual(app.calls("xattr"), expected)
 
