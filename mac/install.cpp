@@ -150,7 +150,7 @@ bool enough_disk_space(const InstallRun& run, uint64_t need_mb, const char* purp
                                  "on it (or install Java " RECOMMENDED_JAVA_TEXT
                                  " or later yourself), then open {} "
                                  "again.",
-                                 {to_valid_utf8(run.app), std::to_string(need_mb), purpose,
+                                 {to_valid_utf8(folder), std::to_string(need_mb), purpose,
                                   std::to_string(free_mb), kAppName}));
     return false;
 }
@@ -240,7 +240,10 @@ bool download_and_check_signature(InstallRun& run, std::string& sentence_out) {
         return false;
     }
     std::string reason;
-    if (verify_signature_with_openssl(run.app, run.download_fd, signature, seconds_now(), reason))
+    std::string java_folder;
+    if (!parent_path(run.java, java_folder)) java_folder = run.app;
+    if (verify_signature_with_openssl(java_folder, run.download_fd, signature, seconds_now(),
+                                      reason))
         return true;
     sentence_out = format_message("{} is not signed by Adoptium's signing key {} ({})",
                                   {name, kAdoptiumKeyFingerprint, reason});

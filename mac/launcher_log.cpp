@@ -122,6 +122,8 @@ void append_log_message(const std::string& folder, const std::string& message) {
         if (parent_path(path, logs)) make_folders(logs);
         int error = append_to(path, line);
         if (error == 0) return;
+        // The folder that could not be made is the cause to name.
+        if (error == ENOENT && mkdir(logs.c_str(), 0777) != 0 && errno != EEXIST) error = errno;
         // A start must not fail unseen because this user cannot write the
         // app folder; the user's own log says where the lines went.
         if (explained_path != path) {

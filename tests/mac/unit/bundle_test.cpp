@@ -1,4 +1,5 @@
 #include "mac/bundle.h"
+#include "mac/app_layout.h"
 
 #include "temp_tree.h"
 
@@ -175,4 +176,25 @@ TEST(Bundle, JarMustBeARegularFile) {
     tree.folder("d");
     tree.link("d/MavroTest.jar", tree.path("nowhere"));
     EXPECT_FALSE(jar_present(tree.path("d")));
+}
+
+// A jar beside the app keeps the folder layout; the own Java stays beside the
+// app unless this user cannot write there and has a folder of their own.
+TEST(AppLayout, LayoutAndJavaFolder) {
+    EXPECT_EQ(app_layout(true, true), AppLayout::beside_jar);
+    EXPECT_EQ(app_layout(true, false), AppLayout::beside_jar);
+    EXPECT_EQ(app_layout(false, true), AppLayout::self_contained);
+    EXPECT_EQ(app_layout(false, false), AppLayout::no_jar);
+    struct Case {
+        bool has_java, writable, user_known;
+        JavaFolderChoice choice;
+    } cases[] = {
+        {false, true, true, JavaFolderChoice::app_folder},
+        {false, false, true, JavaFolderChoice::user_folder},
+        {true, false, true, JavaFolderChoice::app_folder},
+        {false, false, false, JavaFolderChoice::app_folder},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(java_folder_choice(c.has_java, c.writable, c.user_known), c.choice)
+            << c.has_java << c.writable << c.user_known;
 }

@@ -1,11 +1,13 @@
 #include "mac/dialogs.h"
 
 #include "mac/files.h"
+#include "mac/user_folders.h"
 #include "temp_tree.h"
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 TEST(AppleScript, Escaping) {
     struct Case {
@@ -154,4 +156,26 @@ TEST(ProgressDialog, NoneInQuietModeAndClosedTwiceSafely) {
     unsetenv("MAVROTEST_LAUNCHER_QUIET");
     close_progress_dialog(dialog);
     close_progress_dialog(dialog);
+}
+
+// This user's own folder is made private when missing; what is there already
+// (the user's choice) stays, and a file in its place is refused.
+TEST(UserFolders, PrivateWhenMade) {
+    TempTree tree;
+    setenv("HOME", tree.folder("home").c_str(), 1);
+    std::string support;
+    ASSERT_TRUE(user_support_folder(support));
+    EXPECT_EQ(support, tree.path("home/Library/Application Support/MavroTest"));
+    ASSERT_EQ(make_private_folder(support), 0);
+    struct stat st;
+    ASSERT_EQ(stat(support.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    std::string shared = tree.folder("shared");
+    chmod(shared.c_str(), 0755);
+    EXPECT_EQ(make_private_folder(shared), 0);
+    ASSERT_EQ(stat(shared.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    EXPECT_EQ(make_private_folder(tree.file("file", "x")), ENOTDIR);
+    tree.link("link", shared);
+    EXPECT_EQ(make_private_folder(tree.path("link")), ENOTDIR);
 }
