@@ -145,11 +145,12 @@ std::string fips_reason(const std::string& child_stderr) {
     return "Java gave no reason.";
 }
 
-std::string fips_message(const std::string& reason, const std::string& app_folder) {
+std::string fips_message(const std::string& reason, const std::string& app_folder,
+                         const std::string& jar) {
     return format_message(
         "{}\n\n{} is not started (exit code {}; -Dmavromft.fips=true is in java_params of {}). "
         "Fix what this names (java -jar {} -FIPS_CHECK in {} lists it), then start {} again.",
-        {reason, kAppName, std::to_string(JAVA_EXIT_FIPS), kSettingsFileName, kJarName,
+        {reason, kAppName, std::to_string(JAVA_EXIT_FIPS), kSettingsFileName, to_valid_utf8(jar),
          to_valid_utf8(app_folder), kAppName});
 }
 
@@ -165,7 +166,7 @@ void fips_precheck(const std::string& java_home, const std::vector<std::string>&
     ToolResult check = run_tool_capture(join_path(java_home, "bin/java"), args);
     if (tool_exit_code(check) != static_cast<int>(JAVA_EXIT_FIPS)) return;
     report_fatal(app_folder, format_message("{}: FIPS mode could not start", {kAppName}),
-                 fips_message(fips_reason(check.err), app_folder), false,
+                 fips_message(fips_reason(check.err), app_folder, jar_argument(paths)), false,
                  running_as_launchd_service() ? 0 : static_cast<int>(JAVA_EXIT_FIPS));
 }
 

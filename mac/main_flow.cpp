@@ -79,8 +79,8 @@ std::string choose_java_folder(const std::string& app) {
     }
     if (!path_exists(join_path(user, OWN_JAVA_FOLDER)))
         append_log_message(app,
-                           format_message("{} cannot be written by this user, so {}'s own "
-                                          "Java is kept in {}.",
+                           format_message("{} cannot be written by this user, so {} keeps "
+                                          "its own Java, when it needs one, in {}.",
                                           {to_valid_utf8(app), kAppName, to_valid_utf8(user)}));
     return user;
 }

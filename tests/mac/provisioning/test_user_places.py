@@ -125,7 +125,7 @@ class StandardUser(provbed.AdoptiumCase):
                          f"{self.app.path('logs', 'mavrotest_launcher.log')} (Permission denied "
                          f"(os error 13)), so MavroTest logs here.")
         self.assertEqual(log[1], f"{self.app.folder} cannot be written by this user, so "
-                         f"MavroTest's own Java is kept in {support}.")
+                         f"MavroTest keeps its own Java, when it needs one, in {support}.")
         self.assertIn(f"MavroTest's own Java: Temurin {RELEASE} is in {java}.", log)
         self.assertEqual(sorted(os.listdir(self.app.folder)),
                          ["MavroTest.app", "MavroTest.jar", "backup"])

@@ -144,6 +144,11 @@ TEST(Fips, ReasonIsTheFirstFipsLine) {
               "R\n\nMavroTest is not started (exit code 78; -Dmavromft.fips=true is in java_params "
               "of MavroTest.conf). Fix what this names (java -jar MavroTest.jar -FIPS_CHECK in "
               "/Apps lists it), then start MavroTest again.");
+    // A self-contained app's jar is the one in its bundle, named whole.
+    EXPECT_NE(fips_message("R", "/h/S", "/A/MavroTest.app/Contents/app/MavroTest.jar")
+                  .find("(java -jar /A/MavroTest.app/Contents/app/MavroTest.jar -FIPS_CHECK in "
+                        "/h/S lists it)"),
+              std::string::npos);
 }
 
 TEST(Fips, LaunchdServiceNames) {
