@@ -14,6 +14,10 @@
 #define PRODUCT_VERSION_TEXT_OF(number) PRODUCT_VERSION_TEXT_OF_(number)
 #define PRODUCT_VERSION_TEXT PRODUCT_VERSION_TEXT_OF(PRODUCT_VERSION_MAJOR)
 
+// The maker's copyright line, as the app bundle's Info.plist shows it
+// (NSHumanReadableCopyright, in the Finder's Get Info).
+#define PRODUCT_COPYRIGHT_TEXT "Copyright 2027 Mavro. All rights reserved."
+
 // The launchers' own version, apart from the product's: the Windows programs'
 // file version, what they print and log, and what Java and Adoptium are told.
 #define LAUNCHER_VERSION_TEXT "1.0"

@@ -67,13 +67,30 @@ std::string translocation_message(const std::string& bundle_path) {
 
 Translocation translocation_step(const std::string& bundle_path,
                                  bool (*original_of)(const std::string&, std::string&),
-                                 std::string& original_out) {
-    if (!is_translocated(bundle_path)) return Translocation::none;
+                                 bool self_contained, bool relaunched, std::string& original_out) {
+    // A self-contained app reads nothing beside its bundle, so a read-only
+    // copy of it works as well as the original.
+    if (self_contained || !is_translocated(bundle_path)) return Translocation::none;
     if (!original_of(bundle_path, original_out)) return Translocation::original_unknown;
     // The system names an untranslocated bundle as itself; reopening it would
     // start this same check again in a new instance, without end.
     if (same_path(original_out, bundle_path)) return Translocation::none;
-    return Translocation::relaunch;
+    return relaunched ? Translocation::again : Translocation::relaunch;
+}
+
+bool take_relaunch_mark() {
+    const char* mark = getenv(kRelaunchMarkVariable);
+    bool relaunched = mark && *mark;
+    unsetenv(kRelaunchMarkVariable);
+    return relaunched;
+}
+
+std::string quarantine_stuck_message(const std::string& original_bundle) {
+    return format_message(
+        "macOS runs {}.app from a temporary read-only copy, and the quarantine mark of {} could "
+        "not be removed (it may be on a read-only volume or belong to another user).\n\nCopy "
+        "the {} folder into a folder of yours with the Finder and open the app from there.",
+        {kAppName, to_valid_utf8(original_bundle), kAppName});
 }
 
 void relaunch_untranslocated_app(const std::string& original_bundle,
@@ -81,7 +98,11 @@ void relaunch_untranslocated_app(const std::string& original_bundle,
     std::string folder;
     if (!parent_path(original_bundle, folder)) folder = "/";
     remove_quarantine(jar_present(folder) ? folder : original_bundle);
-    std::vector<std::string> args = {"-n", original_bundle, "--args"};
+    // Opened with the mark still on, the app would be translocated again.
+    if (has_quarantine(original_bundle))
+        fail_cannot_start(folder, quarantine_stuck_message(original_bundle));
+    std::vector<std::string> args = {"-n", "--env", std::string(kRelaunchMarkVariable) + "=1",
+                                     original_bundle, "--args"};
     args.insert(args.end(), user_args.begin(), user_args.end());
     if (tool_succeeded(run_tool_passthrough("/usr/bin/open", args))) exit(0);
     fail_cannot_start(folder, format_message("Cannot open {}.", {to_valid_utf8(original_bundle)}));
@@ -97,6 +118,18 @@ void remove_quarantine(const std::string& path) {
 
 bool jar_present(const std::string& folder) {
     return is_regular_file(join_path(folder, kJarName));
+}
+
+std::string bundle_jar_path(const std::string& bundle_path) {
+    return join_path(join_path(bundle_path, "Contents/app"), kJarName);
+}
+
+std::string jar_argument(const BundlePaths& paths) {
+    return paths.jar.empty() ? std::string(kJarName) : paths.jar;
+}
+
+std::string own_java_folder(const BundlePaths& paths) {
+    return paths.java_folder.empty() ? paths.app_folder : paths.java_folder;
 }
 
 QuarantineAction quarantine_action(bool quarantined, bool jar_is_present) {

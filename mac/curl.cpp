@@ -62,7 +62,19 @@ bool curl_arguments(const std::string& url, bool into_file, const ProxyChoice& p
     if (rule != FetchRule::https && rule != FetchRule::loopback) return false;
     // -q must come first to keep curl from reading a .curlrc; -g keeps
     // brackets and braces of an address from being taken as patterns.
-    args_out = {"-q", "-g", "-fsSL", "--retry", "3"};
+    args_out = {"-q",
+                "-g",
+                "-fsSL",
+                "--retry",
+                "3",
+                "--retry-max-time",
+                kCurlStallSecs,
+                "--connect-timeout",
+                kCurlConnectTimeoutSecs,
+                "--speed-limit",
+                kCurlStallNbytesPerSec,
+                "--speed-time",
+                kCurlStallSecs};
     if (rule == FetchRule::https) {
         args_out.insert(args_out.end(), {"--proto", "=https", "--proto-redir", "=https"});
     } else {
@@ -102,7 +114,14 @@ bool curl_fetch(const ProxyProvider& provider, const std::string& url, int outpu
     streams.output_fd = output_fd;
     ToolResult result = run_tool_capture(kCurlProgram, args, streams);
     if (!tool_succeeded(result)) {
-        if (cause_out) *cause_out = tool_failure_cause("curl", result);
+        if (cause_out) {
+            *cause_out = tool_failure_cause("curl", result);
+            if (tool_exit_code(result) == kCurlTimedOut)
+                *cause_out = format_message(
+                    "no connection within {} seconds, or less than {} "
+                    "bytes a second for {} seconds: {}",
+                    {kCurlConnectTimeoutSecs, kCurlStallNbytesPerSec, kCurlStallSecs, *cause_out});
+        }
         return false;
     }
     out.swap(result.out);

@@ -14,6 +14,16 @@ constexpr const char* kCurlProgram = "/usr/bin/curl";
 // client's buffer takes beside its terminator.
 constexpr const char* kCurlMemoryMaxNbytes = "4194303";
 
+// No fetch waits forever: a connection must be made within this many
+// seconds, and a transfer slower than kCurlStallNbytesPerSec for
+// kCurlStallSecs ends. Retries of a failed connection stay within that time,
+// so that a stalled transfer is not started again.
+constexpr const char* kCurlConnectTimeoutSecs = "30";
+constexpr const char* kCurlStallNbytesPerSec = "1024";
+constexpr const char* kCurlStallSecs = "60";
+// curl's exit code for a time limit that ran out.
+constexpr int kCurlTimedOut = 28;
+
 enum class FetchRule {
     https,     // any HTTPS address
     loopback,  // plain HTTP to 127.0.0.1 or localhost
@@ -33,7 +43,8 @@ bool curl_arguments(const std::string& url, bool into_file, const ProxyChoice& p
 // Runs curl; true with its standard output when it exited with 0. With an
 // output descriptor (not -1) curl writes the answer into it instead.
 // A failed run leaves curl's exit code and first line of its standard error in
-// `*cause_out` when given (empty for an address that is refused).
+// `*cause_out` when given (empty for an address that is refused); a time limit
+// that ran out is named first.
 bool curl_fetch(const std::string& url, int output_fd, std::string& out,
                 std::string* cause_out = nullptr);
 bool curl_fetch(const ProxyProvider& provider, const std::string& url, int output_fd,

@@ -23,18 +23,6 @@ void write_stderr(const std::string& text) {
 }
 } // namespace
 
-void append_log_message(const std::string& folder, const std::string& message) {
-    std::string path = join_path(folder, kLauncherLogPath);
-    std::string logs;
-    if (parent_path(path, logs)) make_folders(logs);
-    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return;
-    std::string line = message + "\n";
-    ssize_t ignored = write(fd, line.data(), line.size());
-    (void)ignored;
-    close(fd);
-}
-
 QuietMode quiet_mode() {
     const char* value = getenv(kQuietModeVariable);
     if (!value) return QuietMode::absent;
@@ -112,4 +100,25 @@ ProgressDialog show_progress_dialog() {
 
 void close_progress_dialog(ProgressDialog& dialog) {
     kill_background_tool(dialog);
+}
+
+std::string waiting_dialog_script() {
+    return format_message(
+        "display dialog \"{} needs Java {} or later, and this Mac has none.\n\nAnother start of "
+        "{} is downloading Eclipse Temurin's Java from {}: waiting for the other start to finish. "
+        "{} opens when it is done.\" with title \"{}\" buttons {\"Quit\", \"Hide\"} default "
+        "button \"Hide\" giving up after 900",
+        {kAppName, std::to_string(MINIMUM_JAVA_FEATURE), kAppName, kAdoptiumWebHost, kAppName,
+         kAppName});
+}
+
+ProgressDialog show_waiting_dialog() {
+    if (quiet_mode() != QuietMode::absent) return ProgressDialog();
+    return start_tool_background(kOsascript, {"-e", "activate", "-e", waiting_dialog_script()},
+                                 ToolStream::inherit, ToolStream::pipe);
+}
+
+bool dialog_answer_is_quit(const std::string& osascript_output) {
+    // osascript prints the record as "button returned:Quit, gave up:false".
+    return to_valid_utf8(osascript_output).find("button returned:Quit") != std::string::npos;
 }

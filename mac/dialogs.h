@@ -2,13 +2,10 @@
 // alerts through osascript, and the notice shown while Java downloads.
 #pragma once
 
+#include "mac/launcher_log.h"
 #include "mac/tool_runner.h"
 
 #include <string>
-
-// Appends the message and a line feed to logs/mavrotest_launcher.log in the
-// folder. Failures are silent.
-void append_log_message(const std::string& folder, const std::string& message);
 
 // log_folder empty: nothing is logged (the app folder is not known yet).
 // Writes the log line, the standard-error line, then the alert (or its
@@ -36,3 +33,12 @@ using ProgressDialog = BackgroundTool;
 // when osascript cannot start.
 ProgressDialog show_progress_dialog();
 void close_progress_dialog(ProgressDialog& dialog);
+
+// The same notice while this start waits for another one that holds
+// Java.lock, with a Quit button beside Hide; its standard output is a pipe
+// (output_fd) on which osascript names the button. None in quiet mode.
+ProgressDialog show_waiting_dialog();
+std::string waiting_dialog_script();
+
+// Whether what osascript wrote for a closed dialog names its Quit button.
+bool dialog_answer_is_quit(const std::string& osascript_output);

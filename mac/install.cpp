@@ -141,7 +141,8 @@ void note_refused_address(const InstallRun& run, const std::string& url) {
 // or when that cannot be found out; otherwise logs the shortage.
 bool enough_disk_space(const InstallRun& run, uint64_t need_mb, const char* purpose) {
     struct statvfs fs;
-    if (statvfs(run.app.c_str(), &fs) != 0) return true;
+    std::string folder;
+    if (!parent_path(run.java, folder) || statvfs(folder.c_str(), &fs) != 0) return true;
     uint64_t free_mb = static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize >> 20;
     if (free_mb >= need_mb) return true;
     log_line(run, format_message("There is not enough free disk space for Java in {}: it needs "
@@ -149,7 +150,7 @@ bool enough_disk_space(const InstallRun& run, uint64_t need_mb, const char* purp
                                  "on it (or install Java " RECOMMENDED_JAVA_TEXT
                                  " or later yourself), then open {} "
                                  "again.",
-                                 {to_valid_utf8(run.app), std::to_string(need_mb), purpose,
+                                 {to_valid_utf8(folder), std::to_string(need_mb), purpose,
                                   std::to_string(free_mb), kAppName}));
     return false;
 }
@@ -239,7 +240,10 @@ bool download_and_check_signature(InstallRun& run, std::string& sentence_out) {
         return false;
     }
     std::string reason;
-    if (verify_signature_with_openssl(run.app, run.download_fd, signature, seconds_now(), reason))
+    std::string java_folder;
+    if (!parent_path(run.java, java_folder)) java_folder = run.app;
+    if (verify_signature_with_openssl(java_folder, run.download_fd, signature, seconds_now(),
+                                      reason))
         return true;
     sentence_out = format_message("{} is not signed by Adoptium's signing key {} ({})",
                                   {name, kAdoptiumKeyFingerprint, reason});
@@ -403,11 +407,12 @@ void run_installation(InstallRun& run, bool interactive) {
 
 } // namespace
 
-void install_own_java(const std::string& app_folder, bool interactive) {
+void install_own_java(const std::string& app_folder, const std::string& java_folder,
+                      bool interactive) {
     InstallRun run;
     run.app = app_folder;
-    run.java = join_path(app_folder, OWN_JAVA_FOLDER);
-    run.staged = join_path(app_folder, STAGED_JAVA_FOLDER);
-    run.download = join_path(app_folder, JAVA_DOWNLOAD_FILE);
+    run.java = join_path(java_folder, OWN_JAVA_FOLDER);
+    run.staged = join_path(java_folder, STAGED_JAVA_FOLDER);
+    run.download = join_path(java_folder, JAVA_DOWNLOAD_FILE);
     run_installation(run, interactive);
 }

@@ -3,6 +3,7 @@
 #include "common/own_java_names.h"
 #include "mac/dialogs.h"
 #include "mac/files.h"
+#include "mac/lock_wait.h"
 #include "mac/text.h"
 
 #include <cerrno>
@@ -23,17 +24,9 @@ bool still_at_path(int fd, const std::string& path) {
            held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
-int lock_blocking(int fd) {
-    int result;
-    do {
-        result = flock(fd, LOCK_EX);
-    } while (result != 0 && errno == EINTR);
-    return result;
-}
-
 } // namespace
 
-int take_install_lock(const std::string& app_folder) {
+int take_install_lock(const std::string& app_folder, bool interactive) {
     std::string path = join_path(app_folder, INSTALL_LOCK_FILE);
     bool said = false;
     for (;;) {
@@ -59,7 +52,7 @@ int take_install_lock(const std::string& app_folder) {
                                        "{}; this start waits for it.",
                                        {to_valid_utf8(join_path(app_folder, OWN_JAVA_FOLDER))}));
                 said = true;
-                if (lock_blocking(fd) != 0) error = errno;
+                if (wait_for_install_lock(fd, app_folder, interactive) != 0) error = errno;
             }
         }
         if (error != 0) {

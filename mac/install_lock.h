@@ -9,8 +9,9 @@
 // Takes the lock of the app folder, waiting (and logging that once) while
 // another start holds it. The descriptor is close-on-exec, so no tool and no
 // program started from the launcher holds it. -1 when the lock cannot be had
-// (logged); the caller then leaves the Java folders alone.
-int take_install_lock(const std::string& app_folder);
+// (logged); the caller then leaves the Java folders alone. An interactive
+// start shows a notice while it waits, from which the user may quit.
+int take_install_lock(const std::string& app_folder, bool interactive);
 
 // Removes Java.lock and lets go of it; before the JVM starts.
 void release_install_lock(const std::string& app_folder, int lock_fd);

@@ -124,7 +124,7 @@ bool query_java_home_tool(const std::vector<std::string>& args, std::string& hom
 }
 
 std::string no_java_message(const std::vector<RejectedJava>& rejected,
-                            const std::string& app_folder) {
+                            const std::string& java_folder) {
     std::string reasons;
     for (const RejectedJava& r : rejected)
         reasons += (reasons.empty() ? "" : "\n") + r.sentence;
@@ -135,7 +135,7 @@ std::string no_java_message(const std::vector<RejectedJava>& rejected,
         "{} or later (Download Java opens Temurin {} for this Mac), put one in {}, or name one "
         "in {} as java=/path/to/jdk.",
         {kAppName, kProductVersion, std::to_string(MINIMUM_JAVA_FEATURE), recommended, reasons,
-         recommended, recommended, to_valid_utf8(join_path(app_folder, OWN_JAVA_FOLDER)),
+         recommended, recommended, to_valid_utf8(join_path(java_folder, OWN_JAVA_FOLDER)),
          kSettingsFileName});
 }
 
@@ -159,16 +159,23 @@ std::string find_mac_java(const KeyValueList& settings, const BundlePaths& paths
                                        {java_setting, kSettingsFileName, platform_jli_library}));
     }
 
+    // The own Java that this user keeps in a folder of their own, when the
+    // app folder is not theirs to write, comes after the app folder's.
+    std::string own = own_java_folder(paths);
+    bool own_elsewhere = !same_path(own, app);
     const struct {
         std::string folder;
-        const char* words;
+        std::string words;
     } places[] = {
         {join_path(app, OWN_JAVA_FOLDER), "the Java folder"},
         {join_path(app, "java"), "the java folder"},
+        {own_elsewhere ? join_path(own, OWN_JAVA_FOLDER) : std::string(),
+         format_message("the Java folder in {}", {to_valid_utf8(own)})},
         {join_path(paths.bundle_path, "Contents/Resources/Java"), "the app's own Java"},
     };
     for (const auto& place : places)
-        if (path_exists(place.folder) && check_java_candidate(place.folder, place.words, app, home))
+        if (!place.folder.empty() && path_exists(place.folder) &&
+            check_java_candidate(place.folder, place.words, app, home))
             return home;
 
     std::vector<RejectedJava> rejected;
@@ -209,5 +216,5 @@ std::string find_mac_java(const KeyValueList& settings, const BundlePaths& paths
                                                      {version_words, to_valid_utf8(home)})});
         }
     }
-    fail_needs_java(app, no_java_message(rejected, app));
+    fail_needs_java(app, no_java_message(rejected, own));
 }

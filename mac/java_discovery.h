@@ -40,9 +40,10 @@ struct RejectedJava {
     std::string sentence;
 };
 
-// The final message when no Java fits.
+// The final message when no Java fits; it advises the Java folder in
+// java_folder, the one this user can write.
 std::string no_java_message(const std::vector<RejectedJava>& rejected,
-                            const std::string& app_folder);
+                            const std::string& java_folder);
 
 // The Java home to start, or a fatal report.
 std::string find_mac_java(const KeyValueList& settings, const BundlePaths& paths);

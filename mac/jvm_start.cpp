@@ -48,6 +48,7 @@ std::vector<std::string> build_jvm_options_for(const BundlePaths& paths,
                                                bool memory_known) {
     std::vector<std::string> options = {
         format_message("-D{}={}", {kAppProperty, to_valid_utf8(paths.launcher_path)}),
+        format_message("-D{}={}", {kOwnJavaFolderProperty, to_valid_utf8(own_java_folder(paths))}),
         "--enable-native-access=ALL-UNNAMED",
         "--add-opens=jdk.management/com.sun.management.internal=ALL-UNNAMED",
         "-XX:-UseBASE64Intrinsics",
@@ -120,7 +121,7 @@ std::vector<std::string> build_jli_arguments(const BundlePaths& paths,
     std::vector<std::string> args = {paths.launcher_path};
     args.insert(args.end(), options.begin(), options.end());
     args.push_back("-jar");
-    args.push_back(kJarName);
+    args.push_back(jar_argument(paths));
     args.insert(args.end(), user_args.begin(), user_args.end());
     return args;
 }
@@ -144,26 +145,28 @@ std::string fips_reason(const std::string& child_stderr) {
     return "Java gave no reason.";
 }
 
-std::string fips_message(const std::string& reason, const std::string& app_folder) {
+std::string fips_message(const std::string& reason, const std::string& app_folder,
+                         const std::string& jar) {
     return format_message(
         "{}\n\n{} is not started (exit code {}; -Dmavromft.fips=true is in java_params of {}). "
         "Fix what this names (java -jar {} -FIPS_CHECK in {} lists it), then start {} again.",
-        {reason, kAppName, std::to_string(JAVA_EXIT_FIPS), kSettingsFileName, kJarName,
+        {reason, kAppName, std::to_string(JAVA_EXIT_FIPS), kSettingsFileName, to_valid_utf8(jar),
          to_valid_utf8(app_folder), kAppName});
 }
 
 void fips_precheck(const std::string& java_home, const std::vector<std::string>& options,
-                   const KeyValueList& settings, const std::string& app_folder) {
+                   const KeyValueList& settings, const BundlePaths& paths) {
+    const std::string& app_folder = paths.app_folder;
     if (!fips_configured(settings, getenv("JDK_JAVA_OPTIONS"))) return;
     std::vector<std::string> args;
     for (const std::string& option : options)
         if (option != "-XstartOnFirstThread") args.push_back(option);
-    args.insert(args.end(), {"-jar", kJarName, "-v"});
+    args.insert(args.end(), {"-jar", jar_argument(paths), "-v"});
     // The working directory is the app folder already.
     ToolResult check = run_tool_capture(join_path(java_home, "bin/java"), args);
     if (tool_exit_code(check) != static_cast<int>(JAVA_EXIT_FIPS)) return;
     report_fatal(app_folder, format_message("{}: FIPS mode could not start", {kAppName}),
-                 fips_message(fips_reason(check.err), app_folder), false,
+                 fips_message(fips_reason(check.err), app_folder, jar_argument(paths)), false,
                  running_as_launchd_service() ? 0 : static_cast<int>(JAVA_EXIT_FIPS));
 }
 

@@ -2,6 +2,7 @@
 // argument vector, the FIPS pre-check and the JLI_Launch call.
 #pragma once
 
+#include "mac/app_identity.h"
 #include "mac/bundle.h"
 #include "mac/key_value.h"
 
@@ -41,11 +42,13 @@ bool fips_configured(const KeyValueList& settings, const char* jdk_java_options)
 // The first standard-error line naming why FIPS mode failed.
 std::string fips_reason(const std::string& child_stderr);
 
-std::string fips_message(const std::string& reason, const std::string& app_folder);
+// jar: what -jar names (the bundle's own jar for a self-contained app).
+std::string fips_message(const std::string& reason, const std::string& app_folder,
+                         const std::string& jar = kJarName);
 
 // Returns only when the start may go on.
 void fips_precheck(const std::string& java_home, const std::vector<std::string>& options,
-                   const KeyValueList& settings, const std::string& app_folder);
+                   const KeyValueList& settings, const BundlePaths& paths);
 
 bool is_launchd_service_name(const char* xpc_service_name);
 bool running_as_launchd_service();

@@ -188,31 +188,40 @@ BackgroundTool start_tool_background(const std::string& program,
                                      ToolStream output) {
     BackgroundTool tool;
     int in_pipe[2] = {-1, -1};
-    if (input == ToolStream::pipe) {
-        if (!make_pipe(in_pipe)) return tool;
+    int out_pipe[2] = {-1, -1};
+    if (input == ToolStream::pipe && !make_pipe(in_pipe)) return tool;
+    if (output == ToolStream::pipe && !make_pipe(out_pipe)) {
+        if (in_pipe[0] >= 0) close(in_pipe[0]);
+        if (in_pipe[1] >= 0) close(in_pipe[1]);
+        return tool;
     }
     SpawnSetup setup;
     if (input == ToolStream::null_device) setup.null_device(0, O_RDONLY);
     if (input == ToolStream::pipe) setup.use(0, in_pipe[0]);
-    if (output == ToolStream::null_device) {
-        setup.null_device(1, O_WRONLY);
+    if (output == ToolStream::null_device || output == ToolStream::pipe)
         setup.null_device(2, O_WRONLY);
-    }
+    if (output == ToolStream::null_device) setup.null_device(1, O_WRONLY);
+    if (output == ToolStream::pipe) setup.use(1, out_pipe[1]);
     pid_t pid = -1;
     int rc = spawn(program, args, setup, pid);
     if (in_pipe[0] >= 0) close(in_pipe[0]);
+    if (out_pipe[1] >= 0) close(out_pipe[1]);
     if (rc != 0) {
         if (in_pipe[1] >= 0) close(in_pipe[1]);
+        if (out_pipe[0] >= 0) close(out_pipe[0]);
         return tool;
     }
     tool.pid = pid;
     tool.input_fd = in_pipe[1];
+    tool.output_fd = out_pipe[0];
     return tool;
 }
 
 int finish_background_tool(BackgroundTool& tool) {
     if (tool.input_fd >= 0) close(tool.input_fd);
     tool.input_fd = -1;
+    if (tool.output_fd >= 0) close(tool.output_fd);
+    tool.output_fd = -1;
     if (tool.pid < 0) return -1;
     int status = wait_for(tool.pid);
     tool.pid = -1;

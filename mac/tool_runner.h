@@ -44,12 +44,14 @@ ToolResult run_tool_passthrough(const std::string& program, const std::vector<st
 enum class ToolStream { inherit, null_device, pipe };
 
 struct BackgroundTool {
-    pid_t pid = -1;    // -1: none (not started, or reaped)
-    int input_fd = -1; // write end of its standard input with ToolStream::pipe
+    pid_t pid = -1;     // -1: none (not started, or reaped)
+    int input_fd = -1;  // write end of its standard input with ToolStream::pipe
+    int output_fd = -1; // read end of its standard output with ToolStream::pipe
 };
 
-// Starts the tool and does not wait. Standard output and error take inherit
-// or null_device; standard input also takes pipe.
+// Starts the tool and does not wait. Standard input and output take any of
+// the three; standard error follows output, except that with pipe it goes to
+// the null device.
 BackgroundTool start_tool_background(const std::string& program,
                                      const std::vector<std::string>& args, ToolStream input,
                                      ToolStream output);

@@ -2,12 +2,15 @@
 """Lays out MavroTest.app around the arm64 macOS launcher, and the zip that
 hands it over.
 
-    make_app_bundle.py <mac_launcher> <folder>
+    make_app_bundle.py [--jar <MavroTest.jar>] <mac_launcher> <folder>
 
-writes <folder>/MavroTest.app and <folder>/MavroTest-macos-arm64.zip. Every
-value has one source: the names and the bundle identifier come from
-mac/app_identity.h, the version from common/product_version.h (which the
-Windows version resources use too), the minimum macOS from the program's own
+writes <folder>/MavroTest.app and <folder>/MavroTest-macos-arm64.zip. With
+--jar, the maker's jar lies in Contents/app/, so that the app is
+self-contained: it starts with nothing beside it, and signing the app seals
+the jar with it. Every value has one source: the names and the bundle
+identifier come from mac/app_identity.h, the version and the copyright line
+from common/product_version.h (which the Windows version resources use too),
+the minimum macOS from the program's own
 LC_BUILD_VERSION, the icon from resources/macos/MavroTest.icns (drawn by
 make_icns.py). The zip keeps the Unix modes, so that the executable stays
 executable once unzipped, and holds its entries sorted with one fixed time:
@@ -41,6 +44,15 @@ def header_constant(path, name):
     """The string of `constexpr const char* name = "...";` in a header."""
     with open(path, encoding="utf-8") as f:
         match = re.search(r'\b%s\s*=\s*"([^"]*)"' % re.escape(name), f.read())
+    if not match:
+        sys.exit("make_app_bundle: no %s in %s" % (name, path))
+    return match.group(1)
+
+
+def header_define_text(path, name):
+    """The string of `#define name "..."` in a header."""
+    with open(path, encoding="utf-8") as f:
+        match = re.search(r'^#define\s+%s\s+"([^"]*)"\s*$' % re.escape(name), f.read(), re.M)
     if not match:
         sys.exit("make_app_bundle: no %s in %s" % (name, path))
     return match.group(1)
@@ -80,7 +92,7 @@ def minimum_macos(program):
     sys.exit("make_app_bundle: %s names no minimum macOS" % program)
 
 
-def info_plist(app_name, identifier, version, minimum):
+def info_plist(app_name, identifier, version, minimum, copyright_text):
     return plistlib.dumps({
         "CFBundleDisplayName": app_name,
         "CFBundleExecutable": app_name,
@@ -93,10 +105,11 @@ def info_plist(app_name, identifier, version, minimum):
         "CFBundleVersion": version,
         "LSMinimumSystemVersion": minimum,
         "NSHighResolutionCapable": True,
+        "NSHumanReadableCopyright": copyright_text,
     }, fmt=plistlib.FMT_XML, sort_keys=True)
 
 
-def bundle_files(program):
+def bundle_files(program, jar=None):
     """(path inside the folder, bytes, mode) of every file of the bundle."""
     identity = os.path.join(SOURCE, "mac", "app_identity.h")
     app_name = header_constant(identity, "kAppName")
@@ -106,13 +119,23 @@ def bundle_files(program):
     with open(ICON, "rb") as f:
         icon = f.read()
     contents = app_name + ".app/Contents/"
-    plist = info_plist(app_name, identifier, product_version(), minimum_macos(program))
-    return app_name, [
+    version_header = os.path.join(SOURCE, "common", "product_version.h")
+    plist = info_plist(app_name, identifier, product_version(), minimum_macos(program),
+                       header_define_text(version_header, "PRODUCT_COPYRIGHT_TEXT"))
+    files = [
         (contents + "Info.plist", plist, 0o644),
         (contents + "MacOS/" + app_name, executable, 0o755),
         (contents + "PkgInfo", b"APPL????", 0o644),
         (contents + "Resources/" + app_name + ".icns", icon, 0o644),
     ]
+    if jar is not None:
+        with open(jar, "rb") as f:
+            data = f.read()
+        if data[:4] != b"PK\x03\x04":
+            sys.exit("make_app_bundle: %s is no jar" % jar)
+        # The launcher starts this jar when none lies beside the app.
+        files.append((contents + "app/" + header_constant(identity, "kJarName"), data, 0o644))
+    return app_name, sorted(files)
 
 
 def folders_of(files):
@@ -139,10 +162,14 @@ def write_zip(target, files):
 
 
 def main():
-    if len(sys.argv) != 3:
-        sys.exit("usage: make_app_bundle.py <mac_launcher> <folder>")
-    program, folder = sys.argv[1], sys.argv[2]
-    app_name, files = bundle_files(program)
+    args = sys.argv[1:]
+    jar = None
+    if len(args) == 4 and args[0] == "--jar":
+        jar, args = args[1], args[2:]
+    if len(args) != 2:
+        sys.exit("usage: make_app_bundle.py [--jar <MavroTest.jar>] <mac_launcher> <folder>")
+    program, folder = args
+    app_name, files = bundle_files(program, jar)
     os.makedirs(folder, exist_ok=True)
     # Laid out beside the old one and then put in its place.
     fresh = os.path.join(folder, "." + app_name + ".app.new")

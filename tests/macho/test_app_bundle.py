@@ -36,7 +36,10 @@ FILES = {
 FOLDERS = ["MavroTest.app/", "MavroTest.app/Contents/", "MavroTest.app/Contents/MacOS/",
            "MavroTest.app/Contents/Resources/"]
 
-ICNS_ENTRIES = [(b"ic07", 128), (b"ic08", 256), (b"ic09", 512), (b"ic10", 1024)]
+# The small sizes and their @2x forms as well as the large ones, one drawing.
+ICNS_ENTRIES = [(b"icp4", 16), (b"icp5", 32), (b"icp6", 64),
+                (b"ic07", 128), (b"ic08", 256), (b"ic09", 512), (b"ic10", 1024),
+                (b"ic11", 32), (b"ic12", 64), (b"ic13", 256), (b"ic14", 512)]
 
 
 def source_text(*parts):
@@ -123,6 +126,9 @@ class InfoPlist(unittest.TestCase):
             "CFBundleVersion": version,
             "LSMinimumSystemVersion": build["minos"],
             "NSHighResolutionCapable": True,
+            "NSHumanReadableCopyright": re.search(
+                r'^#define PRODUCT_COPYRIGHT_TEXT "([^"]+)"$',
+                source_text("common", "product_version.h"), re.M).group(1),
         }, self.plist)
         self.assertEqual(("macos", "11.0"), (build["platform"], build["minos"]))
 
@@ -205,6 +211,51 @@ class Zip(unittest.TestCase):
         for name, mode in FILES.items():
             self.assertEqual(mode, stat.S_IMODE(os.stat(os.path.join(folder, name)).st_mode),
                              name)
+
+
+class SelfContained(unittest.TestCase):
+    """The bundle with the maker's jar laid into Contents/app/."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="launcher-bundle-jar-")
+        self.addCleanup(shutil.rmtree, self.folder, True)
+        self.jar = os.path.join(self.folder, "maker.jar")
+        with zipfile.ZipFile(self.jar, "w") as jar:
+            jar.writestr("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\nMain-Class: A\n")
+
+    def make(self, *args):
+        return subprocess.run([sys.executable, os.path.join(SOURCE, "scripts",
+                                                            "make_app_bundle.py"), *args],
+                              capture_output=True, text=True)
+
+    def test_jar_inside_the_bundle_and_its_zip(self):
+        out = os.path.join(self.folder, "out")
+        r = self.make("--jar", self.jar, PROGRAM, out)
+        self.assertEqual(0, r.returncode, r.stderr)
+        inside = "MavroTest.app/Contents/app/MavroTest.jar"
+        self.assertEqual(read(self.jar), read(os.path.join(out, inside)))
+        self.assertEqual(0o644, stat.S_IMODE(os.stat(os.path.join(out, inside)).st_mode))
+        # Nothing beside the app: the zip holds the app alone, the jar in it.
+        with zipfile.ZipFile(os.path.join(out, "MavroTest-macos-arm64.zip")) as archive:
+            names = archive.namelist()
+            self.assertEqual(read(self.jar), archive.read(inside))
+            self.assertEqual(stat.S_IFREG | 0o644, archive.getinfo(inside).external_attr >> 16)
+        self.assertEqual(sorted(FOLDERS + list(FILES) +
+                                ["MavroTest.app/Contents/app/", inside]), names)
+        self.assertTrue(all(n.startswith("MavroTest.app/") for n in names))
+        # The rest of the bundle is that of the build.
+        for name in FILES:
+            self.assertEqual(read(os.path.join(BUNDLE_DIR, name)), read(os.path.join(out, name)),
+                             name)
+
+    def test_refuses_what_is_no_jar(self):
+        text = os.path.join(self.folder, "notes.txt")
+        with open(text, "w") as f:
+            f.write("not a jar\n")
+        r = self.make("--jar", text, PROGRAM, os.path.join(self.folder, "out"))
+        self.assertNotEqual(0, r.returncode)
+        self.assertIn("is no jar", r.stderr)
+        self.assertFalse(os.path.exists(os.path.join(self.folder, "out")))
 
 
 class Dist(unittest.TestCase):

@@ -4,11 +4,17 @@
 #include "mac/bundle.h"
 #include "mac/dialogs.h"
 #include "mac/files.h"
+#include "mac/lock_wait.h"
 #include "../unit/temp_tree.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,6 +36,20 @@ struct Bed : ::testing::Test {
     }
 };
 
+// The text as the double's json.dumps writes it.
+std::string json_string(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (c == '\n') {
+            out += "\\n";
+            continue;
+        }
+        out += c;
+    }
+    return out + "\"";
+}
+
 } // namespace
 
 TEST_F(Bed, RelaunchOpensTheOriginalApp) {
@@ -46,7 +66,35 @@ TEST_F(Bed, RelaunchOpensTheOriginalApp) {
         read_whole_file(place.path("doubles/xattr.calls"), text);
         EXPECT_EQ(text, "[\"-dr\", \"com.apple.quarantine\", \"" + freed + "\"]\n");
         read_whole_file(place.path("doubles/open.calls"), text);
-        EXPECT_EQ(text, "[\"-n\", \"" + bundle + "\", \"--args\", \"-d\", \"a b\"]\n");
+        EXPECT_EQ(text, "[\"-n\", \"--env\", \"MAVROTEST_LAUNCHER_RELAUNCHED=1\", \"" + bundle +
+                            "\", \"--args\", \"-d\", \"a b\"]\n");
+    }
+}
+
+// After xattr -dr the mark is asked for again: a mark that stayed (a
+// read-only volume, another user's files) is reported and nothing is opened,
+// since the reopened app would be translocated again.
+TEST_F(Bed, RelaunchOnlyWhenTheQuarantineMarkIsGone) {
+    for (bool removed : {true, false}) {
+        TempTree place;
+        std::string bundle = place.folder("orig/MavroTest.app");
+        setxattr(bundle.c_str(), "user.com.apple.quarantine", "0083;1", 6, 0);
+        std::string doubles = place.folder("doubles");
+        setenv("MAC_DOUBLES", doubles.c_str(), 1);
+        setenv("MAVROTEST_LAUNCHER_QUIET", "1", 1);
+        if (removed) place.file("doubles/xattr.json", "{\"*\": {\"remove_quarantine\": true}}");
+        if (removed) {
+            EXPECT_EXIT(relaunch_untranslocated_app(bundle, {}), ::testing::ExitedWithCode(0), "");
+        } else {
+            EXPECT_EXIT(relaunch_untranslocated_app(bundle, {}), ::testing::ExitedWithCode(1),
+                        "^MavroTest cannot start: macOS runs MavroTest.app from a temporary "
+                        "read-only copy, and the quarantine mark of .*MavroTest.app could not be "
+                        "removed");
+        }
+        std::string text;
+        read_whole_file(doubles + "/xattr.calls", text);
+        EXPECT_EQ(text, "[\"-dr\", \"com.apple.quarantine\", \"" + bundle + "\"]\n");
+        EXPECT_EQ(path_exists(doubles + "/open.calls"), removed);
     }
 }
 
@@ -79,6 +127,62 @@ TEST_F(Bed, FailingOsascriptStillExitsWithTheCode) {
     // that text alone, as osascript's status is not part of the rule.
     EXPECT_EQ(calls("open"), "[\"https://adoptium.net/temurin/releases/"
                              "?os=mac&arch=aarch64&package=jdk&version=25\"]\n");
+}
+
+// A start that waits for Java.lock shows the waiting notice; Quit there ends
+// it with exit code 0 and a log line, before it ever holds the lock.
+TEST_F(Bed, WaitingNoticeQuits) {
+    std::string lock = tree.file("Java.lock", "");
+    int held = open(lock.c_str(), O_RDWR);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    int waiting = open(lock.c_str(), O_RDWR);
+    plan("osascript", "{\"*\": {\"stdout\": \"button returned:Quit, gave up:false\\n\"}}");
+    EXPECT_EXIT(wait_for_install_lock(waiting, tree.root, true), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(calls("osascript"),
+              "[\"-e\", \"activate\", \"-e\", " + json_string(waiting_dialog_script()) + "]\n");
+    std::string log;
+    ASSERT_TRUE(read_whole_file(tree.path("logs/mavrotest_launcher.log"), log));
+    EXPECT_EQ(log, "MavroTest was quit while it waited for the other start.\n");
+    close(waiting);
+    close(held);
+}
+
+// The other start ends while the notice is open: the wait has the lock and
+// the notice is gone. The holder lets go only once the notice was shown.
+TEST_F(Bed, WaitingNoticeClosedWhenTheLockIsHad) {
+    std::string lock = tree.file("Java.lock", "");
+    plan("osascript", "{\"*\": {\"sleep\": 600}}");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t holder = fork();
+    if (holder == 0) {
+        int fd = open(lock.c_str(), O_RDWR);
+        flock(fd, LOCK_EX);
+        ssize_t ignored = write(ready[1], "x", 1);
+        (void)ignored;
+        for (int i = 0; i < 6000 && calls("osascript").empty(); ++i)
+            usleep(10000);
+        _exit(0);
+    }
+    char byte;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    int waiting = open(lock.c_str(), O_RDWR);
+    EXPECT_EQ(wait_for_install_lock(waiting, tree.root, true), 0);
+    int status = 0;
+    EXPECT_EQ(waitpid(holder, &status, 0), holder);
+    EXPECT_NE(calls("osascript"), "");
+    // The notice's double sleeps 600 s; only the wait's kill ends it so soon.
+    EXPECT_EQ(system("pgrep -f 'giving up after 90[0]' >/dev/null"), 256);
+    close(waiting);
+    close(ready[0]);
+    close(ready[1]);
+}
+
+TEST(WaitingNotice, QuitOnlyByItsButton) {
+    EXPECT_TRUE(dialog_answer_is_quit("button returned:Quit, gave up:false\n"));
+    EXPECT_FALSE(dialog_answer_is_quit("button returned:Hide, gave up:false\n"));
+    EXPECT_FALSE(dialog_answer_is_quit("button returned:, gave up:true\n"));
+    EXPECT_FALSE(dialog_answer_is_quit(""));
 }
 
 TEST_F(Bed, ProgressNoticeShownAndKilled) {

@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     start = Clock::now();
     pid_t child = fork();
     if (child == 0) {
-        install_own_java(whole_app, false);
+        install_own_java(whole_app, whole_app, false);
         struct rusage usage;
         getrusage(RUSAGE_SELF, &usage);
         long peak_kb = usage.ru_maxrss;

@@ -21,7 +21,13 @@ ProxyChoice through(const std::string& proxy) {
 TEST(Curl, ArgumentVectors) {
     const std::string https = "https://api.adoptium.net/v3/info/available_releases";
     const std::string loop = "http://127.0.0.1:8080/v3/x";
-    const Args first = {"-q", "-g", "-fsSL", "--retry", "3"};
+    const Args first = {"-q",    "-g",
+                        "-fsSL", "--retry",
+                        "3",     "--retry-max-time",
+                        "60",    "--connect-timeout",
+                        "30",    "--speed-limit",
+                        "1024",  "--speed-time",
+                        "60"};
     const Args https_only = {"--proto", "=https", "--proto-redir", "=https"};
     const Args no_redirect = {"--max-redirs", "0"};
     const Args capped = {"--max-filesize", "4194303"};

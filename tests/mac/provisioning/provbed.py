@@ -24,6 +24,10 @@ from adoptium_double import AdoptiumDouble, make_test_ca, tls_context  # noqa: E
 PROBE = os.environ["MAC_PROBE"]
 LAUNCHER_TESTKEY = os.environ["MAC_LAUNCHER_TESTKEY"]
 RELEASE = "jdk-25.0.1+8"
+# What every curl run starts with: no .curlrc, no address patterns, the
+# retries kept inside the stall limit, the connection and stall limits.
+CURL_FIRST = ["-q", "-g", "-fsSL", "--retry", "3", "--retry-max-time", "60",
+              "--connect-timeout", "30", "--speed-limit", "1024", "--speed-time", "60"]
 FINGERPRINT = "3B04D753C9050D9A5D343F39843C48A565F8F04B"
 
 

@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
         return fetch(ProxyProvider{settings_with_proxy, no_script}, argc - 4, argv + 4);
     }
     if (command == "install" && argc == 4) {
-        install_own_java(argv[2], std::string(argv[3]) == "1");
+        install_own_java(argv[2], argv[2], std::string(argv[3]) == "1");
         return 0;
     }
     fprintf(stderr, "usage: see the comment at the top of provisioning_probe.cpp\n");

@@ -82,7 +82,7 @@ class CurlRuns(unittest.TestCase):
             r = probe(self.app, "fetch", url, env={name: "http://127.0.0.1:9"})
             self.assertEqual((r.returncode, r.stdout), (0, b"answer\n"), name)
         # Into a file, the answer goes to curl's standard output.
-        base = ["-q", "-g", "-fsSL", "--retry", "3", "--max-redirs", "0"]
+        base = provbed.CURL_FIRST + ["--max-redirs", "0"]
         memory = base + ["--max-filesize", "4194303"]
         direct = ["--noproxy", "*"]
         self.assertEqual([c["args"] for c in records(self.app, "curl")],
@@ -155,7 +155,7 @@ class CurlRuns(unittest.TestCase):
         self.assertEqual(r.returncode, 1)
         self.assertIn("CONNECT api.adoptium.example:443 HTTP/1.1", proxy.lines)
         self.assertEqual(records(self.app, "curl")[0]["args"],
-                         ["-q", "-g", "-fsSL", "--retry", "3", "--proto", "=https",
+                         provbed.CURL_FIRST + ["--proto", "=https",
                           "--proto-redir", "=https", "--max-filesize", "4194303", "--proxy",
                           f"http://127.0.0.1:{proxy.port}", target])
 
@@ -170,7 +170,7 @@ class CurlRuns(unittest.TestCase):
             self.assertEqual(f.read(), b"answer\n")
         self.assertEqual(proxy.lines, [])
         self.assertEqual(records(self.app, "curl")[0]["args"],
-                         ["-q", "-g", "-fsSL", "--retry", "3", "--max-redirs", "0", "--noproxy",
+                         provbed.CURL_FIRST + ["--max-redirs", "0", "--noproxy",
                           "*", url])
 
 

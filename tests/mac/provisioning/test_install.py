@@ -66,7 +66,7 @@ class Installation(provbed.AppCase):
         # as the launcher made it; tar reads it from its standard input. The
         # loopback double is fetched with no proxy.
         api = self.adoptium.api
-        base = ["-q", "-g", "-fsSL", "--retry", "3", "--max-redirs", "0"]
+        base = provbed.CURL_FIRST + ["--max-redirs", "0"]
         memory = base + ["--max-filesize", "4194303"]
         direct = ["--noproxy", "*"]
         self.assertEqual([c["args"] for c in records(self.app, "curl")], [

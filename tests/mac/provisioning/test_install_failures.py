@@ -269,7 +269,7 @@ class Failures(unittest.TestCase):
         env = {"CURL_CA_BUNDLE": ca}
         app = self.install(double, env=env)
         self.assertEqual(leftovers(app), ["Java"])
-        https = ["-q", "-g", "-fsSL", "--retry", "3", "--proto", "=https", "--proto-redir",
+        https = provbed.CURL_FIRST + ["--proto", "=https", "--proto-redir",
                  "=https"]
         self.assertEqual([c["args"] for c in records(app, "curl")][2:],
                          [https + [double.file_url(NAME)],

@@ -15,10 +15,12 @@ macbed = provbed.macbed
 
 class TwoLaunches(provbed.AppCase):
 
-    def launch(self, exit_code):
-        env = {k: v for k, v in os.environ.items() if k != "JAVA_HOME"}
-        env.update(MAC_DOUBLES=self.app.doubles, MAVROTEST_LAUNCHER_QUIET="1",
-                   PROBE_EXIT=str(exit_code))
+    def launch(self, exit_code, quiet="1"):
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("JAVA_HOME", "MAVROTEST_LAUNCHER_QUIET")}
+        env.update(MAC_DOUBLES=self.app.doubles, PROBE_EXIT=str(exit_code))
+        if quiet is not None:
+            env["MAVROTEST_LAUNCHER_QUIET"] = quiet
         process = subprocess.Popen([self.app.launcher], env=env, cwd="/",
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.addCleanup(lambda: process.poll() is None and process.kill())
@@ -30,14 +32,14 @@ class TwoLaunches(provbed.AppCase):
             self.assertLess(time.monotonic(), deadline, f"no {what}:\n{self.app.log()}")
             time.sleep(0.02)
 
-    def overlap(self, **hold):
+    def overlap(self, second_quiet="1", **hold):
         archive = "/files/" + self.adoptium.name
         self.adoptium.double.fail(archive, "hold", keep=100000, **hold)
         first = self.launch(3)
         download = self.app.path("Java.download")
         self.wait_for(lambda: os.path.exists(download) and os.path.getsize(download) > 0,
                       "held download")
-        second = self.launch(4)
+        second = self.launch(4, quiet=second_quiet)
         waits = (f"Another start is installing or putting in place Java in "
                  f"{self.app.path('Java')}; this start waits for it.")
         self.wait_for(lambda: waits in (self.app.log() or ""), "second start waiting")
@@ -63,6 +65,21 @@ class TwoLaunches(provbed.AppCase):
                                                                   self.adoptium.name)))
         self.assertEqual(1, len(records(self.app, "tar")))
         self.assertEqual(leftovers(self.app), ["Java"])
+
+    def test_waiting_launch_shows_the_notice_and_is_quit_from_it(self):
+        self.app.plan("osascript", {"*": {"stdout": "button returned:Quit, gave up:false\n"}})
+        first, second, held = self.overlap(second_quiet=None)
+        code, homes, err = self.finish(second)
+        self.assertEqual((code, homes), (0, []), err)
+        [notice] = self.app.calls("osascript")
+        self.assertEqual(notice[:3], ["-e", "activate", "-e"])
+        self.assertIn("waiting for the other start to finish", notice[3])
+        self.assertIn('buttons {"Quit", "Hide"}', notice[3])
+        self.assertIn("MavroTest was quit while it waited for the other start.",
+                      self.app.log().splitlines())
+        # The first start goes on undisturbed.
+        held.released.set()
+        self.assertEqual(self.finish(first)[:2], (3, [self.app.path("Java")]))
 
     def test_second_launch_installs_when_the_first_fails(self):
         first, second, _ = self.overlap(seconds=3)

@@ -9,6 +9,7 @@ public class ProbeApp {
         for (String arg : args)
             System.out.println("arg:" + arg);
         System.out.println("prop:" + System.getProperty("mavrotest.mac_app"));
+        System.out.println("own:" + System.getProperty("mavrotest.own_java_folder"));
         System.out.println("dir:" + System.getProperty("user.dir"));
         System.out.println("java:" + System.getProperty("java.home"));
         System.out.flush();

@@ -79,6 +79,9 @@ class App:
             shutil.copy(PROBE_JAR, os.path.join(self.folder, "MavroTest.jar"))
         self.doubles = os.path.join(self.root, "doubles")
         os.makedirs(self.doubles)
+        # This user's home: the per-user log and folders go there.
+        self.home = os.path.join(self.root, "home")
+        os.makedirs(self.home)
         self.jli_log = os.path.join(self.root, "jli.log")
         # Without a Java the launcher first tries to install its own; this
         # Adoptium address refuses at once, so that attempt ends quickly.
@@ -125,11 +128,23 @@ class App:
         except FileNotFoundError:
             return None
 
+    def user_log(self):
+        """The per-user log (~/Library/Logs/MavroTest), or None."""
+        try:
+            with open(os.path.join(self.home, "Library", "Logs", "MavroTest",
+                                   "mavrotest_launcher.log")) as f:
+                return f.read()
+        except FileNotFoundError:
+            return None
+
+    def user_folder(self, *parts):
+        return os.path.join(self.home, "Library", "Application Support", "MavroTest", *parts)
+
     def run(self, *args, env=None, quiet="script", program=None):
         full = {k: v for k, v in os.environ.items()
                 if k not in ("JAVA_HOME", "XPC_SERVICE_NAME", "JDK_JAVA_OPTIONS",
                              "MAVROTEST_LAUNCHER_QUIET")}
-        full.update(MAC_DOUBLES=self.doubles, FAKE_JLI_LOG=self.jli_log)
+        full.update(MAC_DOUBLES=self.doubles, FAKE_JLI_LOG=self.jli_log, HOME=self.home)
         if quiet is not None:
             full["MAVROTEST_LAUNCHER_QUIET"] = quiet
         full.update(env or {})
@@ -205,7 +220,14 @@ def probe_lines(stdout, prefix):
     return [line[len(prefix):] for line in stdout.decode().splitlines() if line.startswith(prefix)]
 
 
-def fixed_options(launcher):
-    return [f"-Dmavrotest.mac_app={launcher}", "--enable-native-access=ALL-UNNAMED",
+def fixed_options(launcher, java_folder=None):
+    """The options every start gives; the own Java's folder is the app folder
+    unless named."""
+    if java_folder is None:
+        java_folder = launcher
+        for _ in range(4):
+            java_folder = os.path.dirname(java_folder)
+    return [f"-Dmavrotest.mac_app={launcher}", f"-Dmavrotest.own_java_folder={java_folder}",
+            "--enable-native-access=ALL-UNNAMED",
             "--add-opens=jdk.management/com.sun.management.internal=ALL-UNNAMED",
             "-XX:-UseBASE64Intrinsics"]

@@ -1,6 +1,7 @@
 """Where the launcher runs from: bundle, arguments, translocation,
 quarantine, the jar and the settings file."""
 import os
+import shutil
 import unittest
 
 import macbed
@@ -75,9 +76,56 @@ class BundleScenarios(unittest.TestCase):
                                f"Keep MavroTest.app in the folder MavroTest was unzipped to.")
                     self.assertEqual(r.returncode, 1)
                     self.assertEqual(r.stderr.decode(), f"MavroTest cannot start: {message}\n")
-                    self.assertEqual(app.log(), message + "\n")
+                    # An app without its jar is not this start's to write beside.
+                    self.assertIsNone(app.log())
+                    self.assertEqual(app.user_log(), message + "\n")
                     expected = [["-dr", "com.apple.quarantine", app.bundle]] if quarantined else []
                     self.assertEqual(app.calls("xattr"), expected)
+
+
+class SelfContainedScenarios(unittest.TestCase):
+    """MavroTest.app with its jar in Contents/app and nothing beside it."""
+
+    def app(self, where=""):
+        app = App(jar=False, where=where)
+        self.addCleanup(app.cleanup)
+        os.makedirs(os.path.join(app.bundle, "Contents", "app"))
+        shutil.copy(macbed.PROBE_JAR, os.path.join(app.bundle, "Contents", "app", "MavroTest.jar"))
+        shutil.rmtree(app.path("backup"))
+        return app
+
+    def test_translocated_copy_runs_where_it_is(self):
+        app = self.app(where="AppTranslocation/1234-ABCD/d")
+        os.setxattr(app.bundle, macbed.QUARANTINE, b"0083;5f000000;Safari;")
+        r = app.run("a", env={"PROBE_EXIT": "4", "JAVA_HOME": macbed.TEMURIN25})
+        self.assertEqual(r.returncode, 4, r.stderr)
+        self.assertEqual(probe_lines(r.stdout, "arg:"), ["a"])
+        self.assertEqual(probe_lines(r.stdout, "dir:"), [app.user_folder()])
+        # Neither reopened nor freed of its mark: the copy is all it needs.
+        self.assertEqual((app.calls("open"), app.calls("xattr")), ([], []))
+        self.assertEqual(sorted(os.listdir(app.folder)), ["MavroTest.app"])
+
+    def test_jar_beside_the_app_wins(self):
+        app = self.app()
+        macbed.link_home(app.path("Java"))
+        shutil.copy(macbed.PROBE_JAR, app.path("MavroTest.jar"))
+        r = app.run(env={"PROBE_EXIT": "2"})
+        self.assertEqual(r.returncode, 2, r.stderr)
+        self.assertEqual(probe_lines(r.stdout, "dir:"), [app.folder])
+        self.assertFalse(os.path.exists(app.user_folder()))
+
+    def test_the_jar_inside_is_started_by_its_path(self):
+        app = self.app()
+        home = macbed.fake_home(os.path.join(app.root, "jdk"), release="25")
+        r = app.run("x", env={"JAVA_HOME": home, "FAKE_JLI_RESULT": "9"})
+        self.assertEqual(r.returncode, 9, r.stderr)
+        [(_, vector)] = app.jli_calls()
+        jar = os.path.join(app.bundle, "Contents", "app", "MavroTest.jar")
+        expected = macbed.fixed_options(app.launcher, app.user_folder()) + ["-jar", jar, "x"]
+        self.assertEqual(vector, [app.launcher.encode()] + [e.encode() for e in expected])
+        # Made private, and the log is this user's, rolled, never beside the app.
+        self.assertEqual(os.stat(app.user_folder()).st_mode & 0o777, 0o700)
+        self.assertIsNone(app.log())
 
 
 class SettingsScenarios(unittest.TestCase):

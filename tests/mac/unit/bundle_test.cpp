@@ -1,4 +1,5 @@
 #include "mac/bundle.h"
+#include "mac/app_layout.h"
 
 #include "temp_tree.h"
 
@@ -80,36 +81,67 @@ bool fake_original_of(const std::string& bundle, std::string& original_out) {
 
 } // namespace
 
-// The system names a translocated bundle's original place, and a bundle that
-// is not translocated as itself: one that merely sits below a folder named
-// AppTranslocation must not be reopened again and again.
+// The relaunch decisions. The system names a translocated bundle's original
+// place, and a bundle that is not translocated as itself: one that merely
+// sits below a folder named AppTranslocation must not be reopened again and
+// again. An instance that a relaunch opened never relaunches a second time,
+// and a self-contained app runs wherever it is, even from a read-only copy.
 TEST(Bundle, TranslocationStep) {
     const std::string copy = "/private/var/folders/x/AppTranslocation/ABC/d/MavroTest.app";
     const std::string real = "/Users/me/AppTranslocation/tools/MavroTest.app";
     struct Case {
         std::string bundle;
         const char* original; // the system's answer
+        bool self_contained;
+        bool relaunched;
         Translocation step;
         bool asked;
     } cases[] = {
-        {"/Applications/MavroTest.app", "/Applications/MavroTest.app", Translocation::none, false},
-        {copy, "/Users/me/Downloads/MavroTest.app", Translocation::relaunch, true},
-        {copy, nullptr, Translocation::original_unknown, true},
-        {real, "/Users/me/AppTranslocation/tools/MavroTest.app", Translocation::none, true},
-        {real, "/Users/me/AppTranslocation/tools/MavroTest.app/", Translocation::none, true},
-        {real, "/Users/me/AppTranslocation//tools/MavroTest.app", Translocation::none, true},
-        {real, "/Users/me/Downloads/MavroTest.app", Translocation::relaunch, true},
+        {"/Applications/MavroTest.app", "/Applications/MavroTest.app", false, false,
+         Translocation::none, false},
+        {copy, "/Users/me/Downloads/MavroTest.app", false, false, Translocation::relaunch, true},
+        {copy, "/Users/me/Downloads/MavroTest.app", false, true, Translocation::again, true},
+        {copy, nullptr, false, false, Translocation::original_unknown, true},
+        {copy, nullptr, false, true, Translocation::original_unknown, true},
+        {copy, "/Users/me/Downloads/MavroTest.app", true, false, Translocation::none, false},
+        {copy, nullptr, true, true, Translocation::none, false},
+        {real, "/Users/me/AppTranslocation/tools/MavroTest.app", false, false, Translocation::none,
+         true},
+        {real, "/Users/me/AppTranslocation/tools/MavroTest.app", false, true, Translocation::none,
+         true},
+        {real, "/Users/me/AppTranslocation/tools/MavroTest.app/", false, false, Translocation::none,
+         true},
+        {real, "/Users/me/AppTranslocation//tools/MavroTest.app", false, false, Translocation::none,
+         true},
+        {real, "/Users/me/Downloads/MavroTest.app", false, false, Translocation::relaunch, true},
+        {"/Applications/MavroTest.app", nullptr, false, true, Translocation::none, false},
     };
     for (const Case& c : cases) {
         system_original = c.original;
         asked_originals.clear();
         std::string original;
-        EXPECT_EQ(translocation_step(c.bundle, fake_original_of, original), c.step)
-            << c.bundle << " named as " << (c.original ? c.original : "nothing");
+        EXPECT_EQ(translocation_step(c.bundle, fake_original_of, c.self_contained, c.relaunched,
+                                     original),
+                  c.step)
+            << c.bundle << " named as " << (c.original ? c.original : "nothing")
+            << (c.self_contained ? ", self-contained" : "") << (c.relaunched ? ", relaunched" : "");
         EXPECT_EQ(asked_originals.size(), c.asked ? 1u : 0u) << c.bundle;
         if (c.step == Translocation::relaunch) {
             EXPECT_EQ(original, c.original);
         }
+    }
+}
+
+TEST(Bundle, RelaunchMarkIsTakenOnce) {
+    for (const char* value :
+         {static_cast<const char*>("1"), "", static_cast<const char*>(nullptr)}) {
+        if (value)
+            setenv("MAVROTEST_LAUNCHER_RELAUNCHED", value, 1);
+        else
+            unsetenv("MAVROTEST_LAUNCHER_RELAUNCHED");
+        EXPECT_EQ(take_relaunch_mark(), value && *value) << (value ? value : "absent");
+        EXPECT_EQ(getenv("MAVROTEST_LAUNCHER_RELAUNCHED"), nullptr);
+        EXPECT_FALSE(take_relaunch_mark());
     }
 }
 
@@ -144,4 +176,25 @@ TEST(Bundle, JarMustBeARegularFile) {
     tree.folder("d");
     tree.link("d/MavroTest.jar", tree.path("nowhere"));
     EXPECT_FALSE(jar_present(tree.path("d")));
+}
+
+// A jar beside the app keeps the folder layout; the own Java stays beside the
+// app unless this user cannot write there and has a folder of their own.
+TEST(AppLayout, LayoutAndJavaFolder) {
+    EXPECT_EQ(app_layout(true, true), AppLayout::beside_jar);
+    EXPECT_EQ(app_layout(true, false), AppLayout::beside_jar);
+    EXPECT_EQ(app_layout(false, true), AppLayout::self_contained);
+    EXPECT_EQ(app_layout(false, false), AppLayout::no_jar);
+    struct Case {
+        bool has_java, writable, user_known;
+        JavaFolderChoice choice;
+    } cases[] = {
+        {false, true, true, JavaFolderChoice::app_folder},
+        {false, false, true, JavaFolderChoice::user_folder},
+        {true, false, true, JavaFolderChoice::app_folder},
+        {false, false, false, JavaFolderChoice::app_folder},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(java_folder_choice(c.has_java, c.writable, c.user_known), c.choice)
+            << c.has_java << c.writable << c.user_known;
 }

@@ -1,9 +1,13 @@
 #include "mac/dialogs.h"
 
 #include "mac/files.h"
+#include "mac/user_folders.h"
 #include "temp_tree.h"
 
 #include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 TEST(AppleScript, Escaping) {
     struct Case {
@@ -56,11 +60,72 @@ TEST(LauncherLog, CreatesFoldersAndAppends) {
     std::string text;
     ASSERT_TRUE(read_whole_file(app + "/logs/mavrotest_launcher.log", text));
     EXPECT_EQ(text, "first\nsecond\nline\n");
-    // A log that cannot be written is silent and leaves what stands there.
+}
+
+// A log that cannot be made where the app is leaves what stands there and
+// goes to this user's own log, whose first line says why, once per folder.
+TEST(LauncherLog, FallsBackToTheUserLog) {
+    TempTree tree;
+    setenv("HOME", tree.folder("home").c_str(), 1);
     tree.file("blocked/logs", "a file where the folder should be");
-    append_log_message(tree.path("blocked"), "dropped");
+    append_log_message(tree.path("blocked"), "one");
+    append_log_message(tree.path("blocked"), "two");
+    std::string text;
     ASSERT_TRUE(read_whole_file(tree.path("blocked/logs"), text));
     EXPECT_EQ(text, "a file where the folder should be");
+    ASSERT_TRUE(
+        read_whole_file(tree.path("home/Library/Logs/MavroTest/mavrotest_launcher.log"), text));
+    EXPECT_EQ(text, "The log cannot be written at " + tree.path("blocked") +
+                        "/logs/mavrotest_launcher.log (Not a directory (os error 20)), so "
+                        "MavroTest logs here.\none\ntwo\n");
+    std::string path;
+    ASSERT_TRUE(per_user_log_path(path));
+    EXPECT_EQ(path, tree.path("home/Library/Logs/MavroTest/mavrotest_launcher.log"));
+}
+
+// The user log rolls at 1 MiB as the Windows application start's log does,
+// and keeps the two newest rolled files.
+TEST(LauncherLog, UserLogRollsAndKeepsTwo) {
+    EXPECT_EQ(rolled_log_name("/h/Logs/MavroTest/mavrotest_launcher.log", 2025, 1, 31, 13, 45, 7),
+              "/h/Logs/MavroTest/mavrotest_launcher-20250131-134507.log");
+    EXPECT_EQ(rolled_log_name("/h/a.b/log", 2025, 1, 2, 3, 4, 5), "/h/a.b/log-20250102-030405");
+    TempTree tree;
+    setenv("HOME", tree.folder("home").c_str(), 1);
+    std::string logs = tree.folder("home/Library/Logs/MavroTest");
+    tree.file("home/Library/Logs/MavroTest/mavrotest_launcher-20200101-000000.log", "a");
+    tree.file("home/Library/Logs/MavroTest/mavrotest_launcher-20210101-000000.log", "b");
+    tree.file("home/Library/Logs/MavroTest/other.log", "kept");
+    tree.file("home/Library/Logs/MavroTest/mavrotest_launcher.log",
+              std::string(kUserLogRollNbytes - 4, 'x'));
+    // In a child: the choice of the user log holds for the rest of a process.
+    EXPECT_EXIT(
+        {
+            use_per_user_log();
+            append_log_message(tree.path("app"), "fits"); // 1 MiB - 4 + 5 bytes: rolls first
+            append_log_message(tree.path("app"), "next");
+            exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::string text;
+    ASSERT_TRUE(read_whole_file(logs + "/mavrotest_launcher.log", text));
+    EXPECT_EQ(text, "fits\nnext\n");
+    EXPECT_FALSE(path_exists(tree.path("app/logs")));
+    EXPECT_FALSE(path_exists(logs + "/mavrotest_launcher-20200101-000000.log"));
+    EXPECT_TRUE(path_exists(logs + "/mavrotest_launcher-20210101-000000.log"));
+    EXPECT_TRUE(path_exists(logs + "/other.log"));
+    std::vector<std::string> rolled;
+    DIR* dir = opendir(logs.c_str());
+    ASSERT_NE(dir, nullptr);
+    while (struct dirent* e = readdir(dir))
+        if (std::string(e->d_name).rfind("mavrotest_launcher-", 0) == 0)
+            rolled.push_back(e->d_name);
+    closedir(dir);
+    ASSERT_EQ(rolled.size(), 2u);
+    for (const std::string& name : rolled) {
+        if (name == "mavrotest_launcher-20210101-000000.log") continue;
+        ASSERT_TRUE(read_whole_file(logs + "/" + name, text));
+        EXPECT_EQ(text.size(), kUserLogRollNbytes - 4) << name;
+    }
 }
 
 TEST(ReportFatal, QuietModes) {
@@ -91,4 +156,26 @@ TEST(ProgressDialog, NoneInQuietModeAndClosedTwiceSafely) {
     unsetenv("MAVROTEST_LAUNCHER_QUIET");
     close_progress_dialog(dialog);
     close_progress_dialog(dialog);
+}
+
+// This user's own folder is made private when missing; what is there already
+// (the user's choice) stays, and a file in its place is refused.
+TEST(UserFolders, PrivateWhenMade) {
+    TempTree tree;
+    setenv("HOME", tree.folder("home").c_str(), 1);
+    std::string support;
+    ASSERT_TRUE(user_support_folder(support));
+    EXPECT_EQ(support, tree.path("home/Library/Application Support/MavroTest"));
+    ASSERT_EQ(make_private_folder(support), 0);
+    struct stat st;
+    ASSERT_EQ(stat(support.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    std::string shared = tree.folder("shared");
+    chmod(shared.c_str(), 0755);
+    EXPECT_EQ(make_private_folder(shared), 0);
+    ASSERT_EQ(stat(shared.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    EXPECT_EQ(make_private_folder(tree.file("file", "x")), ENOTDIR);
+    tree.link("link", shared);
+    EXPECT_EQ(make_private_folder(tree.path("link")), ENOTDIR);
 }

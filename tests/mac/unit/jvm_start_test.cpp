@@ -13,11 +13,12 @@ namespace {
 const uint64_t kSixteenGiB = 16ull << 30;
 
 BundlePaths app_paths() {
-    return {"/Apps/MavroTest.app/Contents/MacOS/MavroTest", "/Apps/MavroTest.app", "/Apps"};
+    return {"/Apps/MavroTest.app/Contents/MacOS/MavroTest", "/Apps/MavroTest.app", "/Apps", "", ""};
 }
 
 const V kFixed = {
     "-Dmavrotest.mac_app=/Apps/MavroTest.app/Contents/MacOS/MavroTest",
+    "-Dmavrotest.own_java_folder=/Apps",
     "--enable-native-access=ALL-UNNAMED",
     "--add-opens=jdk.management/com.sun.management.internal=ALL-UNNAMED",
     "-XX:-UseBASE64Intrinsics",
@@ -119,7 +120,7 @@ TEST(JliArguments, NulByteInAnOptionIsFound) {
     static const char kText[] = "java_params=-Da -Db\0c -Dd";
     KeyValueList settings = parse_key_value_text(std::string(kText, sizeof kText - 1));
     V options = build_jvm_options_for(app_paths(), settings, {"x"}, true, kSixteenGiB, true);
-    EXPECT_EQ(option_with_nul(options), 5);
+    EXPECT_EQ(option_with_nul(options), 6);
     EXPECT_EQ(option_with_nul(kFixed), -1);
 }
 
@@ -143,6 +144,11 @@ TEST(Fips, ReasonIsTheFirstFipsLine) {
               "R\n\nMavroTest is not started (exit code 78; -Dmavromft.fips=true is in java_params "
               "of MavroTest.conf). Fix what this names (java -jar MavroTest.jar -FIPS_CHECK in "
               "/Apps lists it), then start MavroTest again.");
+    // A self-contained app's jar is the one in its bundle, named whole.
+    EXPECT_NE(fips_message("R", "/h/S", "/A/MavroTest.app/Contents/app/MavroTest.jar")
+                  .find("(java -jar /A/MavroTest.app/Contents/app/MavroTest.jar -FIPS_CHECK in "
+                        "/h/S lists it)"),
+              std::string::npos);
 }
 
 TEST(Fips, LaunchdServiceNames) {
