@@ -182,7 +182,7 @@ class Relaunch(LauncherCase):
             # not a file the relaunch makes absolute.
             (("set-user", "NT SERVICE\\" + service, "status"), 0,
              ["%s now runs as NT SERVICE\\%s." % (service, service)],
-             "%s is stopped." % service),
+             "%s starts auto and depends on no other service." % service),
             # A file given for such an account is refused in the copy and stays.
             (("set-user", "NT AUTHORITY\\LocalService", "pw.txt"), 1,
              ["NT AUTHORITY\\LocalService has no password to give: set-user takes no password "

@@ -189,11 +189,13 @@ class SetUser(LauncherCase):
                 # Followed by another command: the command is no password file.
                 result = self.launch("set-user", typed, "status")
                 self.assertEqual(0, result.code, result)
-                self.assertEqual(2 + len(starts), len(result.lines), result)
+                self.assertEqual(3 + len(starts), len(result.lines), result)
                 self.assertEqual("%s now runs as %s." % (SERVICE, typed), result.lines[0])
                 for line, start in zip(result.lines[1:], starts):
                     self.assertTrue(line.startswith(start), result)
-                self.assertEqual("%s is stopped." % SERVICE, result.lines[-1])
+                self.assertEqual(["%s is stopped." % SERVICE,
+                                  "%s starts auto and depends on no other service." % SERVICE],
+                                 result.lines[-2:])
                 self.assertEqual(typed, self.account())
         self.assertTrue(result.lines[2].endswith(
             'Grant it yourself: icacls "%s" /grant "CORP\\mft-gmsa$:(OI)(CI)M"' % working), result)
