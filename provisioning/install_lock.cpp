@@ -48,7 +48,7 @@ InstallLockResult take_install_lock(bool show_progress_window, HANDLE* lock_ret)
             waited_since_ms = now_ms;
             wait_notice_due(now_ms, &next_notice_ms);
         } else if (wait_notice_due(now_ms, &next_notice_ms)) {
-            provisioning_log(L"This start still waits for the other one (%I64u minutes so far)",
+            provisioning_log(L"This start still waits for the other one (%I64u min so far)",
                              (now_ms - waited_since_ms) / 60000);
         }
         provisioning_heartbeat();
