@@ -1,11 +1,13 @@
 #include "mac/install_lock.h"
 
 #include "common/own_java_names.h"
+#include "common/wait_notice.h"
 #include "mac/dialogs.h"
 #include "mac/files.h"
 #include "mac/text.h"
 
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -23,19 +25,30 @@ bool still_at_path(int fd, const std::string& path) {
            held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
-int lock_blocking(int fd) {
-    int result;
-    do {
-        result = flock(fd, LOCK_EX);
-    } while (result != 0 && errno == EINTR);
-    return result;
+// Only this user may open a lock made by this launcher (0600). A file that
+// another user owns, or that others may read, may be open in a process of
+// theirs, and a read-only descriptor is enough to flock it: such a file is
+// never locked, but replaced.
+bool only_ours(const struct stat& st) {
+    return st.st_uid == geteuid() && (st.st_mode & 077) == 0;
 }
+
+uint64_t now_ms() {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
+}
+
+constexpr useconds_t LOCK_POLL_US = 500000; // how often a waiting start looks again
 
 } // namespace
 
 int take_install_lock(const std::string& app_folder) {
     std::string path = join_path(app_folder, INSTALL_LOCK_FILE);
     bool said = false;
+    bool replaced = false;
+    uint64_t waited_since_ms = 0;
+    uint64_t next_notice_ms = 0;
     for (;;) {
         // No link is followed and a FIFO planted there cannot block the open.
         int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
@@ -48,18 +61,50 @@ int take_install_lock(const std::string& app_folder) {
                                                           {to_valid_utf8(path)}));
             return -1;
         }
+        if (error == 0 && !only_ours(st)) {
+            bool here = still_at_path(fd, path);
+            close(fd);
+            fd = -1;
+            if (!here) continue; // its holder removed it meanwhile
+            // Once: a file made here is this user's alone, so finding another
+            // one again means that someone keeps planting it.
+            if (replaced) {
+                error = EPERM;
+            } else if (unlink(path.c_str()) != 0) {
+                error = errno;
+            } else {
+                append_log_message(app_folder,
+                                   format_message("{} could be opened by other users; it is "
+                                                  "made anew.",
+                                                  {to_valid_utf8(path)}));
+                replaced = true;
+                continue;
+            }
+        }
         if (error == 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
             if (errno != EWOULDBLOCK) {
                 error = errno;
             } else {
-                if (!said)
+                uint64_t now = now_ms();
+                if (!said) {
                     append_log_message(
                         app_folder,
                         format_message("Another start is installing or putting in place Java in "
                                        "{}; this start waits for it.",
                                        {to_valid_utf8(join_path(app_folder, OWN_JAVA_FOLDER))}));
-                said = true;
-                if (lock_blocking(fd) != 0) error = errno;
+                    said = true;
+                    waited_since_ms = now;
+                    next_notice_ms = now;
+                    wait_notice_due(now, &next_notice_ms);
+                } else if (wait_notice_due(now, &next_notice_ms)) {
+                    append_log_message(
+                        app_folder,
+                        format_message("This start still waits for the other one ({} min so far).",
+                                       {std::to_string((now - waited_since_ms) / 60000)}));
+                }
+                close(fd);
+                usleep(LOCK_POLL_US);
+                continue;
             }
         }
         if (error != 0) {
