@@ -74,10 +74,10 @@ long run_and_capture(const wchar_t* command_line, DWORD timeout_seconds, char* o
     startup.hStdError = writer;
     PROCESS_INFORMATION process = {};
     DWORD job_error = 0;
-    if (!create_process_in_job(
-            job, command, true, CREATE_NO_WINDOW,
-            provisioning_host.working_dir[0] ? provisioning_host.working_dir : nullptr, &startup,
-            &process, &job_error)) {
+    if (!create_process_in_job(job, command, true, CREATE_NO_WINDOW,
+                               provisioning_host.working_dir[0] ? provisioning_host.working_dir
+                                                                : nullptr,
+                               &startup, &process, &job_error)) {
         if (job) CloseHandle(job);
         CloseHandle(reader);
         CloseHandle(writer);

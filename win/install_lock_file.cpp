@@ -41,7 +41,9 @@ wchar_t file_final[FINAL_PATH_CAPACITY];
 bool final_path(HANDLE handle, wchar_t* out, DWORD* error) {
     DWORD length = GetFinalPathNameByHandleW(handle, out, FINAL_PATH_CAPACITY,
                                              FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    *error = length == 0 ? GetLastError() : length >= FINAL_PATH_CAPACITY ? ERROR_BUFFER_OVERFLOW : 0;
+    *error = length == 0                     ? GetLastError()
+             : length >= FINAL_PATH_CAPACITY ? ERROR_BUFFER_OVERFLOW
+                                             : 0;
     return *error == 0;
 }
 
@@ -51,9 +53,9 @@ bool this_user_sid(BYTE* sid) {
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
     BYTE user_bytes[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
     DWORD size = 0;
-    bool found = GetTokenInformation(token, TokenUser, user_bytes, sizeof user_bytes, &size) &&
-                 CopySid(SECURITY_MAX_SID_SIZE, sid,
-                         reinterpret_cast<TOKEN_USER*>(user_bytes)->User.Sid);
+    bool found =
+        GetTokenInformation(token, TokenUser, user_bytes, sizeof user_bytes, &size) &&
+        CopySid(SECURITY_MAX_SID_SIZE, sid, reinterpret_cast<TOKEN_USER*>(user_bytes)->User.Sid);
     CloseHandle(token);
     return found;
 }
@@ -65,9 +67,9 @@ PSECURITY_DESCRIPTOR lock_security_for(HANDLE folder) {
     static BYTE this_user[SECURITY_MAX_SID_SIZE];
     LockAccounts accounts = {};
     PSECURITY_DESCRIPTOR owner_descriptor = nullptr;
-    DWORD status = GetSecurityInfo(folder, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION,
-                                   &accounts.folder_owner, nullptr, nullptr, nullptr,
-                                   &owner_descriptor);
+    DWORD status =
+        GetSecurityInfo(folder, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &accounts.folder_owner,
+                        nullptr, nullptr, nullptr, &owner_descriptor);
     if (status != ERROR_SUCCESS) accounts.folder_owner = nullptr;
     if (service_account_sid(service_account)) accounts.service_account = service_account;
     if (this_user_sid(this_user)) accounts.this_user = this_user;
@@ -81,13 +83,13 @@ PSECURITY_DESCRIPTOR lock_security_for(HANDLE folder) {
 // Opens the existing file, or makes it new with `security`. Two rounds: a
 // file made by someone else between the open and the creation is opened
 // like any other. A dangling link is neither opened nor made through.
-HANDLE open_or_make(const wchar_t* path, DWORD access, SECURITY_ATTRIBUTES* security,
-                    bool* created, DWORD* error) {
+HANDLE open_or_make(const wchar_t* path, DWORD access, SECURITY_ATTRIBUTES* security, bool* created,
+                    DWORD* error) {
     *created = false;
     *error = ERROR_FILE_NOT_FOUND;
     for (int round = 0; round < 2; round++) {
-        HANDLE handle = CreateFileW(path, access, SHARE_ALL, nullptr, OPEN_EXISTING, OPEN_FLAGS,
-                                    nullptr);
+        HANDLE handle =
+            CreateFileW(path, access, SHARE_ALL, nullptr, OPEN_EXISTING, OPEN_FLAGS, nullptr);
         if (handle != INVALID_HANDLE_VALUE) return handle;
         *error = GetLastError();
         if (*error != ERROR_FILE_NOT_FOUND) return nullptr;
@@ -133,8 +135,7 @@ void protect(HANDLE handle, const wchar_t* path, PSECURITY_DESCRIPTOR security) 
                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
                                  nullptr, nullptr, dacl, nullptr);
     if (status != ERROR_SUCCESS)
-        log_line(L"Can't keep other users from locking %ls: %ls", path,
-                 system_error_text(status));
+        log_line(L"Can't keep other users from locking %ls: %ls", path, system_error_text(status));
 }
 
 LockOpen open_locked(const wchar_t* path) {

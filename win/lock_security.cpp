@@ -30,8 +30,8 @@ bool lock_security_text(const LockAccounts& accounts, wchar_t* text, size_t capa
     // Administrators by their SIDs, so that an owner that is one of them is
     // seen as already there.
     copy_text(text, capacity, L"D:P");
-    bool fits = append_entry(text, capacity, L"S-1-5-18") &&
-                append_entry(text, capacity, L"S-1-5-32-544");
+    bool fits =
+        append_entry(text, capacity, L"S-1-5-18") && append_entry(text, capacity, L"S-1-5-32-544");
     const PSID extra[] = {accounts.folder_owner, accounts.service_account, accounts.this_user};
     for (PSID sid : extra) {
         if (!fits) break;

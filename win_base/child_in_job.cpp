@@ -70,9 +70,9 @@ bool create_process_in_job(HANDLE job, wchar_t* command_line, bool inherit_handl
     extended.StartupInfo = *startup;
     extended.StartupInfo.cb = sizeof extended;
     extended.lpAttributeList = list;
-    bool created = create_plain(command_line, inherit_handles,
-                                creation_flags | EXTENDED_STARTUPINFO_PRESENT, folder,
-                                &extended.StartupInfo, process);
+    bool created =
+        create_plain(command_line, inherit_handles, creation_flags | EXTENDED_STARTUPINFO_PRESENT,
+                     folder, &extended.StartupInfo, process);
     DWORD error = GetLastError();
     DeleteProcThreadAttributeList(list);
     if (created) return true;

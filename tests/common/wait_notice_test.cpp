@@ -8,10 +8,17 @@ TEST(WaitNotice, FirstAtOnceThenAMinuteAfterTheLast) {
         uint64_t now_ms;
         bool due;
     } steps[] = {
-        {1000, true},   {1500, false},  {60999, false}, {61000, true},
-        {61500, false}, {121000, true},
+        {1000, true},
+        {1500, false},
+        {60999, false},
+        {61000, true},
+        {61500, false},
+        {121000, true},
         // A pause of five minutes: one notice, then a minute from it.
-        {421000, true}, {421500, false}, {480999, false}, {481000, true},
+        {421000, true},
+        {421500, false},
+        {480999, false},
+        {481000, true},
     };
     uint64_t next = 1000;
     for (const Step& step : steps)

@@ -119,8 +119,8 @@ TEST_F(DiscoveryTest, GrandchildrenDoNotHoldTheProbeAndEndWithIt) {
         EXPECT_LT(GetTickCount64() - start, 10000u);
         std::string pid = read_bytes(at(L"jre\\bin\\java_double.grandchild"));
         ASSERT_FALSE(pid.empty());
-        HANDLE grandchild = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE,
-                                        strtoul(pid.c_str(), nullptr, 10));
+        HANDLE grandchild =
+            OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, strtoul(pid.c_str(), nullptr, 10));
         if (grandchild) { // the pid may already be gone entirely
             // The end is asynchronous; the bound only keeps a fault from hanging the run.
             EXPECT_EQ(WaitForSingleObject(grandchild, 10000), (DWORD)WAIT_OBJECT_0);

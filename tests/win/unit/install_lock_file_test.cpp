@@ -142,11 +142,11 @@ TEST(InstallLockFile, AnotherProgramsOpenHandleHoldsNoStart) {
         DWORD share;
         bool taken; // otherwise refused at once, never waited for
     } cases[] = {
-        {GENERIC_READ, R, true},          {GENERIC_READ, W, true},
-        {GENERIC_READ, R | W, true},      {GENERIC_READ, R | D, true},
-        {GENERIC_READ, W | D, true},      {GENERIC_READ, R | W | D, true},
-        {GENERIC_WRITE, R | W, true},     {GENERIC_READ | GENERIC_WRITE, R | W | D, true},
-        {GENERIC_READ, D, false},         {GENERIC_READ, 0, false},
+        {GENERIC_READ, R, true},      {GENERIC_READ, W, true},
+        {GENERIC_READ, R | W, true},  {GENERIC_READ, R | D, true},
+        {GENERIC_READ, W | D, true},  {GENERIC_READ, R | W | D, true},
+        {GENERIC_WRITE, R | W, true}, {GENERIC_READ | GENERIC_WRITE, R | W | D, true},
+        {GENERIC_READ, D, false},     {GENERIC_READ, 0, false},
     };
     for (const Case& c : cases) {
         HANDLE other = CreateFileW(path.c_str(), c.access, c.share, nullptr, OPEN_EXISTING,
