@@ -1,8 +1,9 @@
 """Java.lock against other programs and paths: a program that merely has the
 file open holds no start (one that shares reading with it is ignored, one that
 shares nothing is named at once and the start goes on without waiting), a
-program folder reached through a folder link above it takes the lock, and a
-start that waits for another says so again each minute."""
+program folder reached through a folder link above it or on a drive letter
+that stands for a folder takes the lock, and a start that waits for another
+says so again each minute."""
 import os
 import subprocess
 import sys
@@ -69,6 +70,23 @@ class LockFile(InstallCase):
                       self.log())
         self.assertEqual(0, result.code, self.log())
         self.assertFalse([line for line in lines if line.startswith("Can't lock")], lines)
+
+    def test_a_drive_letter_that_stands_for_a_folder_takes_the_lock(self):
+        # Wine's drive letters are links in dosdevices; one that leads to a
+        # folder is what subst makes on Windows.
+        dosdevices = os.path.join(os.environ["WINEPREFIX"], "dosdevices")
+        letter = next(c for c in "mnopqrstuvwxy"
+                      if not os.path.lexists(os.path.join(dosdevices, c + ":")))
+        drive = os.path.join(dosdevices, letter + ":")
+        os.symlink(self.root, drive)
+        self.addCleanup(os.remove, drive)
+        self.serve()
+        folder = "%s:\\%s" % (letter.upper(), os.path.basename(self.folder))
+        result = Background(folder + "\\" + os.path.basename(self.exe), ["console"],
+                            self.folder).finish(timeout=120)
+        lines = self.launcher_lines()
+        self.assertIn(INSTALLED % (RELEASE, folder + "\\Java"), lines, self.log())
+        self.assertEqual(0, result.code, self.log())
 
     def test_a_waiting_start_says_so_again_each_minute(self):
         # The first start holds the lock in a download that the double holds
