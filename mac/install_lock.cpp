@@ -33,13 +33,12 @@ bool only_ours(const struct stat& st) {
     return st.st_uid == geteuid() && (st.st_mode & 077) == 0;
 }
 
+// Whole seconds are enough to say a wait again each minute.
 uint64_t now_ms() {
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
+    return static_cast<uint64_t>(time(nullptr)) * 1000;
 }
 
-constexpr useconds_t LOCK_POLL_US = 500000; // how often a waiting start looks again
+constexpr unsigned LOCK_POLL_SECONDS = 1; // how often a waiting start looks again
 
 } // namespace
 
@@ -99,11 +98,13 @@ int take_install_lock(const std::string& app_folder) {
                 } else if (wait_notice_due(now, &next_notice_ms)) {
                     append_log_message(
                         app_folder,
-                        format_message("This start still waits for the other one ({} min so far).",
-                                       {std::to_string((now - waited_since_ms) / 60000)}));
+                        format_message(
+                            "This start still waits for the other one ({} min so far).",
+                            {std::to_string(now > waited_since_ms ? (now - waited_since_ms) / 60000
+                                                                  : 0)}));
                 }
                 close(fd);
-                usleep(LOCK_POLL_US);
+                sleep(LOCK_POLL_SECONDS);
                 continue;
             }
         }
