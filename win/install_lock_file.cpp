@@ -21,7 +21,11 @@ constexpr DWORD OPEN_FLAGS = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POIN
 // does not share reading may still share writing, so the second is tried when
 // the first meets a sharing violation.
 constexpr DWORD DATA_RIGHTS[] = {FILE_READ_DATA, FILE_WRITE_DATA};
-constexpr DWORD OTHER_RIGHTS = FILE_READ_ATTRIBUTES | READ_CONTROL | WRITE_DAC | SYNCHRONIZE;
+constexpr DWORD OTHER_RIGHTS = FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+// To give the file its descriptor. An account that may change the folder but
+// not the descriptor of a lock made before it had its own (an older launcher's,
+// with the folder's inherited list) still takes the lock without them.
+constexpr DWORD PROTECT_RIGHTS = READ_CONTROL | WRITE_DAC;
 
 struct LockOpen {
     HANDLE handle; // the checked, locked file; null otherwise
@@ -125,12 +129,12 @@ const wchar_t* check_lock_file(HANDLE handle, const wchar_t* name, DWORD* error)
 
 // Gives a lock made before it had its own descriptor (or changed since) the
 // protected one; a failure is logged, since the lock still works.
-void protect(HANDLE handle, const wchar_t* path, PSECURITY_DESCRIPTOR security) {
+void protect(HANDLE handle, bool may_protect, const wchar_t* path, PSECURITY_DESCRIPTOR security) {
     BOOL present = FALSE;
     BOOL defaulted = FALSE;
     PACL dacl = nullptr;
-    DWORD status = ERROR_INVALID_SECURITY_DESCR;
-    if (GetSecurityDescriptorDacl(security, &present, &dacl, &defaulted) && present)
+    DWORD status = ERROR_ACCESS_DENIED;
+    if (may_protect && GetSecurityDescriptorDacl(security, &present, &dacl, &defaulted) && present)
         status = SetSecurityInfo(handle, SE_FILE_OBJECT,
                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
                                  nullptr, nullptr, dacl, nullptr);
@@ -161,8 +165,14 @@ LockOpen open_locked(const wchar_t* path) {
     SECURITY_ATTRIBUTES attributes = {sizeof attributes, security, FALSE};
     HANDLE handle = nullptr;
     bool created = false;
+    DWORD protect_rights = PROTECT_RIGHTS;
     for (DWORD data : DATA_RIGHTS) {
-        handle = open_or_make(path, data | OTHER_RIGHTS, &attributes, &created, &error);
+        handle =
+            open_or_make(path, data | OTHER_RIGHTS | protect_rights, &attributes, &created, &error);
+        if (handle == nullptr && error == ERROR_ACCESS_DENIED) {
+            protect_rights = 0;
+            handle = open_or_make(path, data | OTHER_RIGHTS, &attributes, &created, &error);
+        }
         if (handle != nullptr || error != ERROR_SHARING_VIOLATION) break;
     }
     LockOpen result = {};
@@ -177,7 +187,7 @@ LockOpen open_locked(const wchar_t* path) {
         CloseHandle(handle);
         result = refused(error, reason);
     } else {
-        if (!created) protect(handle, path, security);
+        if (!created) protect(handle, protect_rights != 0, path, security);
         OVERLAPPED whole = {};
         if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
                        &whole)) {
