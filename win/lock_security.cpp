@@ -12,6 +12,7 @@ constexpr size_t SID_TEXT_CAPACITY = 192;
 constexpr size_t LOCK_SECURITY_TEXT_CAPACITY = 4 + 5 * (10 + SID_TEXT_CAPACITY);
 
 bool append_entry(wchar_t* text, size_t capacity, const wchar_t* sid_text) {
+    if (wcslen(sid_text) >= SID_TEXT_CAPACITY) return false; // never a cut SID
     wchar_t entry[10 + SID_TEXT_CAPACITY];
     print_text(entry, L"(A;;FA;;;%ls)", sid_text);
     if (wcsstr(text, entry) != nullptr) return true; // the owner is often Administrators
@@ -25,7 +26,6 @@ bool append_entry(wchar_t* text, size_t capacity, const wchar_t* sid_text) {
 bool lock_security_text(const LockAccounts& accounts, wchar_t* text, size_t capacity) {
     if (capacity == 0) return false;
     text[0] = L'\0';
-    if (capacity <= 3) return false;
     // Protected: nothing is inherited from the folder. SYSTEM and
     // Administrators by their SIDs, so that an owner that is one of them is
     // seen as already there.
