@@ -43,28 +43,23 @@ HANDLE create_lifetime_job(bool children_may_leave) {
     return job;
 }
 
-bool create_process_in_job(HANDLE job, wchar_t* command_line, bool inherit_handles,
-                           DWORD creation_flags, const wchar_t* folder, STARTUPINFOW* startup,
-                           PROCESS_INFORMATION* process, DWORD* job_error) {
+bool create_process_born_in_job(HANDLE job, wchar_t* command_line, bool inherit_handles,
+                                DWORD creation_flags, const wchar_t* folder, STARTUPINFOW* startup,
+                                PROCESS_INFORMATION* process) {
     *process = PROCESS_INFORMATION{};
-    *job_error = 0;
-    if (job == nullptr) {
-        *job_error = ERROR_INVALID_HANDLE;
-        return create_plain(command_line, inherit_handles, creation_flags, folder, startup,
-                            process);
-    }
     alignas(8) BYTE list_bytes[ATTRIBUTE_LIST_BYTES];
     auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list_bytes);
     SIZE_T size = sizeof list_bytes;
     HANDLE jobs[1] = {job};
-    if (!InitializeProcThreadAttributeList(list, 1, 0, &size))
-        return create_then_assign(job, command_line, inherit_handles, creation_flags, folder,
-                                  startup, process, job_error);
+    if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return false;
+    }
     if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_JOB_LIST, jobs, sizeof jobs,
                                    nullptr, nullptr)) {
         DeleteProcThreadAttributeList(list);
-        return create_then_assign(job, command_line, inherit_handles, creation_flags, folder,
-                                  startup, process, job_error);
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return false;
     }
     STARTUPINFOEXW extended = {};
     extended.StartupInfo = *startup;
@@ -75,10 +70,30 @@ bool create_process_in_job(HANDLE job, wchar_t* command_line, bool inherit_handl
                      folder, &extended.StartupInfo, process);
     DWORD error = GetLastError();
     DeleteProcThreadAttributeList(list);
-    if (created) return true;
+    SetLastError(error);
+    return created;
+}
+
+bool create_process_in_job(HANDLE job, wchar_t* command_line, bool inherit_handles,
+                           DWORD creation_flags, const wchar_t* folder, STARTUPINFOW* startup,
+                           PROCESS_INFORMATION* process, DWORD* job_error) {
+    *process = PROCESS_INFORMATION{};
+    *job_error = 0;
+    if (job == nullptr) {
+        *job_error = ERROR_INVALID_HANDLE;
+        return create_plain(command_line, inherit_handles, creation_flags, folder, startup,
+                            process);
+    }
+    if (create_process_born_in_job(job, command_line, inherit_handles, creation_flags, folder,
+                                   startup, process))
+        return true;
+    DWORD error = GetLastError();
+    if (error == ERROR_NOT_SUPPORTED)
+        return create_then_assign(job, command_line, inherit_handles, creation_flags, folder,
+                                  startup, process, job_error);
     // The system's own rules may refuse the job (a launcher inside a job of
     // its own that allows no other): then Java runs as before, outside it.
-    if (error != ERROR_ACCESS_DENIED && error != ERROR_NOT_SUPPORTED) {
+    if (error != ERROR_ACCESS_DENIED) {
         SetLastError(error);
         return false;
     }

@@ -12,7 +12,14 @@
 // Null with the last error set when it cannot be made.
 HANDLE create_lifetime_job(bool children_may_leave);
 
-// CreateProcessW with the given arguments, the new process inside `job` from
+// CreateProcessW with the given arguments and `job` in the new process's job
+// list. False with the last error set when nothing was started,
+// ERROR_NOT_SUPPORTED when the system has no job list for new processes.
+bool create_process_born_in_job(HANDLE job, wchar_t* command_line, bool inherit_handles,
+                                DWORD creation_flags, const wchar_t* folder, STARTUPINFOW* startup,
+                                PROCESS_INFORMATION* process);
+
+// The same as the launcher uses it: the new process inside `job` from
 // its birth. Where the system has no job list for new processes (before
 // Windows 10) it is started suspended and assigned before its first
 // instruction; a launcher killed in between leaves it suspended. A process
