@@ -26,11 +26,16 @@ bool still_at_path(int fd, const std::string& path) {
 }
 
 // Only this user may open a lock made by this launcher (0600). A file that
-// another user owns, or that others may read, may be open in a process of
+// another user owns, or that others could open, may be open in a process of
 // theirs, and a read-only descriptor is enough to flock it: such a file is
-// never locked, but replaced.
-bool only_ours(const struct stat& st) {
-    return st.st_uid == geteuid() && (st.st_mode & 077) == 0;
+// never locked, but replaced. Where the file system keeps no modes (FAT, some
+// network shares) a mode cannot be taken away, and no file there is more
+// private than the lock: it is used as it is.
+bool only_ours(int fd, const struct stat& st) {
+    if (st.st_uid != geteuid()) return false;
+    if ((st.st_mode & 077) == 0) return true;
+    struct stat after;
+    return fchmod(fd, 0600) != 0 || fstat(fd, &after) != 0 || (after.st_mode & 077) != 0;
 }
 
 // Whole seconds are enough to say a wait again each minute.
@@ -46,12 +51,24 @@ int take_install_lock(const std::string& app_folder) {
     std::string path = join_path(app_folder, INSTALL_LOCK_FILE);
     bool said = false;
     bool replaced = false;
+    bool exclusive = false; // the name was just removed: the next file is made new here
     uint64_t waited_since_ms = 0;
     uint64_t next_notice_ms = 0;
     for (;;) {
         // No link is followed and a FIFO planted there cannot block the open.
-        int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+        int fd =
+            open(path.c_str(),
+                 O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | (exclusive ? O_EXCL : 0),
+                 0600);
         int error = fd < 0 ? errno : 0;
+        // A file made here is this start's own even where the file system
+        // keeps no owner or mode (FAT, some network shares).
+        bool made_here = exclusive && fd >= 0;
+        if (exclusive && error == EEXIST) {
+            exclusive = false; // another start made it first: looked at as any other
+            continue;
+        }
+        exclusive = false;
         struct stat st;
         if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
             close(fd);
@@ -60,7 +77,7 @@ int take_install_lock(const std::string& app_folder) {
                                                           {to_valid_utf8(path)}));
             return -1;
         }
-        if (error == 0 && !only_ours(st)) {
+        if (error == 0 && !made_here && !only_ours(fd, st)) {
             bool here = still_at_path(fd, path);
             close(fd);
             fd = -1;
@@ -77,6 +94,7 @@ int take_install_lock(const std::string& app_folder) {
                                                   "made anew.",
                                                   {to_valid_utf8(path)}));
                 replaced = true;
+                exclusive = true;
                 continue;
             }
         }
