@@ -1,12 +1,14 @@
 #include "mac/install_lock.h"
 
 #include "common/own_java_names.h"
+#include "common/wait_notice.h"
 #include "mac/dialogs.h"
 #include "mac/files.h"
 #include "mac/lock_wait.h"
 #include "mac/text.h"
 
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -24,45 +26,119 @@ bool still_at_path(int fd, const std::string& path) {
            held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
+// Only this user may open a lock made by this launcher (0600). A file that
+// another user owns, or that others could open, may be open in a process of
+// theirs, and a read-only descriptor is enough to flock it: such a file is
+// never locked, but replaced. Where the file system keeps no modes (FAT, some
+// network shares) a mode cannot be taken away, and no file there is more
+// private than the lock: it is used as it is.
+bool only_ours(int fd, const struct stat& st) {
+    if (st.st_uid != geteuid()) return false;
+    if ((st.st_mode & 077) == 0) return true;
+    struct stat after;
+    return fchmod(fd, 0600) != 0 || fstat(fd, &after) != 0 || (after.st_mode & 077) != 0;
+}
+
+// Whole seconds are enough to say a wait again each minute.
+uint64_t now_ms() {
+    return static_cast<uint64_t>(time(nullptr)) * 1000;
+}
+
+constexpr int LOCK_POLL_MS = 1000; // how often a waiting start looks again
+
 } // namespace
 
 int take_install_lock(const std::string& app_folder, bool interactive) {
     std::string path = join_path(app_folder, INSTALL_LOCK_FILE);
     bool said = false;
+    bool replaced = false;
+    bool exclusive = false; // the name was just removed: the next file is made new here
+    uint64_t waited_since_ms = 0;
+    uint64_t next_notice_ms = 0;
+    LockWaitNotice notice = begin_lock_wait_notice(interactive);
     for (;;) {
         // No link is followed and a FIFO planted there cannot block the open.
-        int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+        int fd =
+            open(path.c_str(),
+                 O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | (exclusive ? O_EXCL : 0),
+                 0600);
         int error = fd < 0 ? errno : 0;
+        // A file made here is this start's own even where the file system
+        // keeps no owner or mode (FAT, some network shares).
+        bool made_here = exclusive && fd >= 0;
+        if (exclusive && error == EEXIST) {
+            exclusive = false; // another start made it first: looked at as any other
+            continue;
+        }
+        exclusive = false;
         struct stat st;
         if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
             close(fd);
+            end_lock_wait_notice(&notice);
             append_log_message(app_folder, format_message("{} is not a plain file; Java is left "
                                                           "as it is.",
                                                           {to_valid_utf8(path)}));
             return -1;
         }
+        if (error == 0 && !made_here && !only_ours(fd, st)) {
+            bool here = still_at_path(fd, path);
+            close(fd);
+            fd = -1;
+            if (!here) continue; // its holder removed it meanwhile
+            // Once: a file made here is this user's alone, so finding another
+            // one again means that someone keeps planting it.
+            if (replaced) {
+                error = EPERM;
+            } else if (unlink(path.c_str()) != 0) {
+                error = errno;
+            } else {
+                append_log_message(app_folder,
+                                   format_message("{} could be opened by other users; it is "
+                                                  "made anew.",
+                                                  {to_valid_utf8(path)}));
+                replaced = true;
+                exclusive = true;
+                continue;
+            }
+        }
         if (error == 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
             if (errno != EWOULDBLOCK) {
                 error = errno;
             } else {
-                if (!said)
+                uint64_t now = now_ms();
+                if (!said) {
                     append_log_message(
                         app_folder,
                         format_message("Another start is installing or putting in place Java in "
                                        "{}; this start waits for it.",
                                        {to_valid_utf8(join_path(app_folder, OWN_JAVA_FOLDER))}));
-                said = true;
-                if (wait_for_install_lock(fd, app_folder, interactive) != 0) error = errno;
+                    said = true;
+                    waited_since_ms = now;
+                    next_notice_ms = now;
+                    wait_notice_due(now, &next_notice_ms);
+                } else if (wait_notice_due(now, &next_notice_ms)) {
+                    append_log_message(
+                        app_folder,
+                        format_message(
+                            "This start still waits for the other one ({} min so far).",
+                            {std::to_string(now > waited_since_ms ? (now - waited_since_ms) / 60000
+                                                                  : 0)}));
+                }
+                close(fd);
+                pause_for_lock(&notice, LOCK_POLL_MS, app_folder);
+                continue;
             }
         }
         if (error != 0) {
             if (fd >= 0) close(fd);
+            end_lock_wait_notice(&notice);
             append_log_message(app_folder,
                                format_message("Can't lock {}: {}; Java is left as it is.",
                                               {to_valid_utf8(path), os_error_text(error)}));
             return -1;
         }
         if (still_at_path(fd, path)) {
+            end_lock_wait_notice(&notice);
             if (said)
                 append_log_message(app_folder,
                                    "The other start is done with Java; this one goes on.");

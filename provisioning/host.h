@@ -37,10 +37,10 @@ struct ProvisioningHost {
     // (`expected_nbytes` 0: no length named); `progress` starts zeroed per GET.
     void (*transfer_step)(DownloadProgress* progress, bool to_file, uint64_t received_nbytes,
                           uint64_t expected_nbytes);
-    // Opens the installation lock at `path`: without sharing, checked to be
-    // one plain file reached by no link. Null on
-    // failure, with `*busy` telling a lock that another process holds apart
-    // from a file that is refused or cannot be made (`*error`).
+    // Takes the installation lock at `path` without waiting: a lock on one
+    // plain file that lies at that name in its folder. Null on failure, with
+    // `*busy` telling a lock that another start holds apart from a file that
+    // is refused or cannot be had (`*error`, `*reason`).
     HANDLE (*open_lock)(const wchar_t* path, bool* busy, DWORD* error, const wchar_t** reason);
     // The manual-reset event that a stop request sets, or null.
     HANDLE (*stop_signal)();

@@ -1,6 +1,7 @@
 #include "provisioning/install_lock.h"
 
 #include "common/own_java_names.h"
+#include "common/wait_notice.h"
 #include "provisioning/failure_report.h"
 #include "provisioning/host.h"
 #include "provisioning/working_folder.h"
@@ -12,6 +13,8 @@ InstallLockResult take_install_lock(bool show_progress_window, HANDLE* lock_ret)
     wchar_t path[PATH_CAPACITY];
     working_path(INSTALL_LOCK_FILE_WIDE.text, path);
     bool said = false;
+    uint64_t waited_since_ms = GetTickCount64();
+    uint64_t next_notice_ms = waited_since_ms;
     for (;;) {
         bool busy = false;
         DWORD error = 0;
@@ -33,6 +36,7 @@ InstallLockResult take_install_lock(bool show_progress_window, HANDLE* lock_ret)
                                         reason, sentence_stop(reason));
             return InstallLockResult::refused;
         }
+        uint64_t now_ms = GetTickCount64();
         if (!said) {
             wchar_t java[PATH_CAPACITY];
             working_path(OWN_JAVA_FOLDER_WIDE.text, java);
@@ -41,6 +45,11 @@ InstallLockResult take_install_lock(bool show_progress_window, HANDLE* lock_ret)
                              java);
             if (show_progress_window) provisioning_show_stage(ProvisioningStage::waiting, nullptr);
             said = true;
+            waited_since_ms = now_ms;
+            wait_notice_due(now_ms, &next_notice_ms);
+        } else if (wait_notice_due(now_ms, &next_notice_ms)) {
+            provisioning_log(L"This start still waits for the other one (%I64u min so far)",
+                             (now_ms - waited_since_ms) / 60000);
         }
         provisioning_heartbeat();
         HANDLE stop = provisioning_host.stop_signal ? provisioning_host.stop_signal() : nullptr;

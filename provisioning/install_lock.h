@@ -1,7 +1,8 @@
 // One installer at a time per working folder: the lock that a start holds
 // while it looks at and changes Java, Java.new, Java.old, Java.bad and
-// Java.download. It is the file Java.lock opened without sharing, so the
-// system lets go of it when its holder ends, however it ends; the file stays.
+// Java.download. It is a byte-range lock on the file Java.lock (see the
+// program's open_lock), so the system lets go of it when its holder ends,
+// however it ends; the file stays.
 #pragma once
 #include <windows.h>
 
@@ -16,7 +17,7 @@ enum class InstallLockResult {
 };
 
 // Takes the lock of the working folder, waiting while another start holds it:
-// the wait is logged once, shown in the progress window when
+// the wait is logged when it begins and again each minute, shown in the progress window when
 // `show_progress_window`, and keeps a starting service alive.
 InstallLockResult take_install_lock(bool show_progress_window, HANDLE* lock_ret);
 

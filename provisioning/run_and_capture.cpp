@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "provisioning/host.h"
+#include "win_base/child_in_job.h"
 
 namespace {
 
@@ -50,10 +51,17 @@ long run_and_capture(const wchar_t* command_line, DWORD timeout_seconds, char* o
         capture.output = nullptr;
     }
 
+    // The probe, and whatever it starts, ends with the launcher or with the
+    // probe's end, whichever comes first: no java.exe -version outlives it
+    // and keeps files of an unfinished Java in use.
+    HANDLE job = create_lifetime_job(false);
     SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
     HANDLE reader = nullptr;
     HANDLE writer = nullptr;
-    if (!CreatePipe(&reader, &writer, &inheritable, 0)) return -1;
+    if (!CreatePipe(&reader, &writer, &inheritable, 0)) {
+        if (job) CloseHandle(job);
+        return -1;
+    }
     SetHandleInformation(reader, HANDLE_FLAG_INHERIT, 0);
 
     wchar_t command[PROBE_COMMAND_CAPACITY];
@@ -65,9 +73,12 @@ long run_and_capture(const wchar_t* command_line, DWORD timeout_seconds, char* o
     startup.hStdOutput = writer;
     startup.hStdError = writer;
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(nullptr, command, nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                        provisioning_host.working_dir[0] ? provisioning_host.working_dir : nullptr,
-                        &startup, &process)) {
+    DWORD job_error = 0;
+    if (!create_process_in_job(job, command, true, CREATE_NO_WINDOW, nullptr,
+                               provisioning_host.working_dir[0] ? provisioning_host.working_dir
+                                                                : nullptr,
+                               &startup, &process, &job_error)) {
+        if (job) CloseHandle(job);
         CloseHandle(reader);
         CloseHandle(writer);
         return -1;
@@ -91,6 +102,7 @@ long run_and_capture(const wchar_t* command_line, DWORD timeout_seconds, char* o
             // Termination is asynchronous; the probe's promise is that it has ended.
             WaitForSingleObject(process.hProcess, 5000);
             CloseHandle(process.hProcess);
+            if (job) CloseHandle(job);
             CloseHandle(reader);
             return -1;
         }
@@ -99,6 +111,7 @@ long run_and_capture(const wchar_t* command_line, DWORD timeout_seconds, char* o
     DWORD code = 1;
     if (!GetExitCodeProcess(process.hProcess, &code)) code = 1;
     CloseHandle(process.hProcess);
+    if (job) CloseHandle(job); // ends what the probe left running
     CloseHandle(reader);
     return static_cast<long>(code);
 }

@@ -5,6 +5,7 @@
 #include "win/java_environment.h"
 #include "win/output_pump.h"
 #include "win/settings.h"
+#include "win_base/child_in_job.h"
 
 namespace {
 
@@ -39,6 +40,14 @@ bool create_java_pipes(bool with_input, JavaPipes* pipes) {
 
 bool create_java_process(wchar_t* command_line, DWORD creation_flags, JavaPipes* pipes,
                          PROCESS_INFORMATION* process, DWORD* error) {
+    DWORD job_error = 0;
+    return create_java_process_in_job(nullptr, command_line, creation_flags, pipes, process, error,
+                                      &job_error);
+}
+
+bool create_java_process_in_job(HANDLE job, wchar_t* command_line, DWORD creation_flags,
+                                JavaPipes* pipes, PROCESS_INFORMATION* process, DWORD* error,
+                                DWORD* job_error) {
     bool piped = pipes->output_writer != nullptr;
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
@@ -49,16 +58,15 @@ bool create_java_process(wchar_t* command_line, DWORD creation_flags, JavaPipes*
         startup.hStdOutput = pipes->output_writer;
         startup.hStdError = pipes->output_writer;
     }
-    *process = PROCESS_INFORMATION{};
     wchar_t* environment = make_java_environment(); // null: Java inherits the launcher's
-    BOOL created = CreateProcessW(nullptr, command_line, nullptr, nullptr, piped ? TRUE : FALSE,
-                                  creation_flags | CREATE_UNICODE_ENVIRONMENT, environment,
-                                  settings.working_dir, &startup, process);
+    bool created =
+        create_process_in_job(job, command_line, piped, creation_flags | CREATE_UNICODE_ENVIRONMENT,
+                              environment, settings.working_dir, &startup, process, job_error);
     *error = created ? 0 : GetLastError();
     free(environment);
     close_if_open(&pipes->stdin_reader);
     close_if_open(&pipes->output_writer);
-    return created != FALSE;
+    return created;
 }
 
 HANDLE start_output_pump(HANDLE output_reader) {

@@ -26,6 +26,12 @@ bool create_java_pipes(bool with_input, JavaPipes* pipes);
 bool create_java_process(wchar_t* command_line, DWORD creation_flags, JavaPipes* pipes,
                          PROCESS_INFORMATION* process, DWORD* error);
 
+// The same with Java inside `job` from its birth (win_base/child_in_job.h);
+// `*job_error` is the reason when it runs outside the job, else 0.
+bool create_java_process_in_job(HANDLE job, wchar_t* command_line, DWORD creation_flags,
+                                JavaPipes* pipes, PROCESS_INFORMATION* process, DWORD* error,
+                                DWORD* job_error);
+
 // Starts the output pump on `output_reader` with no FIPS reason kept yet;
 // null when the thread could not be made.
 HANDLE start_output_pump(HANDLE output_reader);

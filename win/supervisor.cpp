@@ -17,24 +17,10 @@
 #include "win/settings.h"
 #include "win/stop_owner.h"
 #include "win/supervisor_java_start.h"
+#include "win_base/child_in_job.h"
 #include "win_base/error_text.h"
 
 static wchar_t java_command_line[JAVA_COMMAND_LINE_CAPACITY];
-
-// Java is killed with the launcher however the launcher ends: the job's last
-// handle closes with the process. What Java starts itself breaks away.
-static HANDLE create_lifetime_job() {
-    HANDLE job = CreateJobObjectW(nullptr, nullptr);
-    if (job == nullptr) return nullptr;
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
-    limits.BasicLimitInformation.LimitFlags =
-        JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK;
-    if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
-        CloseHandle(job);
-        return nullptr;
-    }
-    return job;
-}
 
 static void log_settings_notes() {
     wchar_t* note = settings.settings_notes;
@@ -60,8 +46,8 @@ DWORD finish_java_run(JavaRun* run) {
     return exit_code;
 }
 
-// Starts Java suspended with its pipes, ties it to the job, resumes it and
-// starts the pump. False when nothing runs; the supervisor then returns 1.
+// Starts Java suspended with its pipes, inside the job from its birth,
+// resumes it and starts the pump. False when nothing runs; the supervisor then returns 1.
 static bool spawn_java(HANDLE job, JavaRun* run) {
     JavaPipes pipes;
     if (!create_java_pipes(true, &pipes)) {
@@ -72,19 +58,18 @@ static bool spawn_java(HANDLE job, JavaRun* run) {
     log_line(L"Starting Java in %ls: %ls", settings.working_dir, java_command_line);
     PROCESS_INFORMATION process;
     DWORD error = 0;
-    if (!start_supervised_java(java_command_line,
+    DWORD job_error = 0;
+    if (!start_supervised_java(job, java_command_line,
                                CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED,
-                               &pipes, &process, &error)) {
+                               &pipes, &process, &error, &job_error)) {
         log_line(L"Can't start Java: %ls", system_error_text(error));
         CloseHandle(pipes.stdin_writer);
         CloseHandle(pipes.output_reader);
         delete_launcher_jar_copy();
         return false;
     }
-    if (job != nullptr && !AssignProcessToJobObject(job, process.hProcess)) {
-        log_line(L"Can't tie Java to the launcher's lifetime: %ls",
-                 system_error_text(GetLastError()));
-    }
+    if (job != nullptr && job_error != 0)
+        log_line(L"Can't tie Java to the launcher's lifetime: %ls", system_error_text(job_error));
     ResumeThread(process.hThread);
     CloseHandle(process.hThread);
 
@@ -148,8 +133,10 @@ static DWORD report_fips_failure() {
 DWORD supervise_java() {
     ExitTimes exit_times;
     clear_exit_times(&exit_times);
-    HANDLE job = create_lifetime_job(); // lives as long as the process
-    bool started = false;               // a later start is a restart
+    // Java is killed with the launcher however the launcher ends: the job's
+    // last handle closes with the process. What Java starts itself breaks away.
+    HANDLE job = create_lifetime_job(true); // lives as long as the process
+    bool started = false;                   // a later start is a restart
 
     for (;;) {
         load_settings();

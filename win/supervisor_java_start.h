@@ -6,6 +6,7 @@
 
 #include "win/java_process.h"
 
-// create_java_process (win/java_process.h) for the supervisor.
-bool start_supervised_java(wchar_t* command_line, DWORD creation_flags, JavaPipes* pipes,
-                           PROCESS_INFORMATION* process, DWORD* error);
+// create_java_process_in_job (win/java_process.h) for the supervisor.
+bool start_supervised_java(HANDLE job, wchar_t* command_line, DWORD creation_flags,
+                           JavaPipes* pipes, PROCESS_INFORMATION* process, DWORD* error,
+                           DWORD* job_error);

@@ -4,7 +4,7 @@
 #include "mac/bundle.h"
 #include "mac/dialogs.h"
 #include "mac/files.h"
-#include "mac/lock_wait.h"
+#include "mac/install_lock.h"
 #include "../unit/temp_tree.h"
 
 #include <gtest/gtest.h>
@@ -132,48 +132,46 @@ TEST_F(Bed, FailingOsascriptStillExitsWithTheCode) {
 // A start that waits for Java.lock shows the waiting notice; Quit there ends
 // it with exit code 0 and a log line, before it ever holds the lock.
 TEST_F(Bed, WaitingNoticeQuits) {
-    std::string lock = tree.file("Java.lock", "");
-    int held = open(lock.c_str(), O_RDWR);
-    ASSERT_EQ(flock(held, LOCK_EX), 0);
-    int waiting = open(lock.c_str(), O_RDWR);
+    int held = take_install_lock(tree.root, false);
+    ASSERT_GE(held, 0);
     plan("osascript", "{\"*\": {\"stdout\": \"button returned:Quit, gave up:false\\n\"}}");
-    EXPECT_EXIT(wait_for_install_lock(waiting, tree.root, true), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(take_install_lock(tree.root, true), ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(calls("osascript"),
               "[\"-e\", \"activate\", \"-e\", " + json_string(waiting_dialog_script()) + "]\n");
     std::string log;
     ASSERT_TRUE(read_whole_file(tree.path("logs/mavrotest_launcher.log"), log));
-    EXPECT_EQ(log, "MavroTest was quit while it waited for the other start.\n");
-    close(waiting);
-    close(held);
+    const std::string quit = "MavroTest was quit while it waited for the other start.\n";
+    ASSERT_GE(log.size(), quit.size());
+    EXPECT_EQ(log.substr(log.size() - quit.size()), quit);
+    release_install_lock(tree.root, held);
 }
 
 // The other start ends while the notice is open: the wait has the lock and
 // the notice is gone. The holder lets go only once the notice was shown.
 TEST_F(Bed, WaitingNoticeClosedWhenTheLockIsHad) {
-    std::string lock = tree.file("Java.lock", "");
     plan("osascript", "{\"*\": {\"sleep\": 600}}");
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     pid_t holder = fork();
     if (holder == 0) {
-        int fd = open(lock.c_str(), O_RDWR);
-        flock(fd, LOCK_EX);
+        int fd = take_install_lock(tree.root, false);
         ssize_t ignored = write(ready[1], "x", 1);
         (void)ignored;
         for (int i = 0; i < 6000 && calls("osascript").empty(); ++i)
             usleep(10000);
+        release_install_lock(tree.root, fd);
         _exit(0);
     }
     char byte;
     ASSERT_EQ(read(ready[0], &byte, 1), 1);
-    int waiting = open(lock.c_str(), O_RDWR);
-    EXPECT_EQ(wait_for_install_lock(waiting, tree.root, true), 0);
+    int had = take_install_lock(tree.root, true);
+    EXPECT_GE(had, 0);
     int status = 0;
     EXPECT_EQ(waitpid(holder, &status, 0), holder);
     EXPECT_NE(calls("osascript"), "");
     // The notice's double sleeps 600 s; only the wait's kill ends it so soon.
     EXPECT_EQ(system("pgrep -f 'giving up after 90[0]' >/dev/null"), 256);
-    close(waiting);
+    release_install_lock(tree.root, had);
     close(ready[0]);
     close(ready[1]);
 }

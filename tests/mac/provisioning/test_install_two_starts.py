@@ -1,7 +1,10 @@
 """Two launches from one app folder without a Java: the second waits for the
 first's installation lock, then starts on the Java the first installed, or
 installs one itself when the first failed. The Adoptium double holds the
-first transfer, so the overlap is forced rather than hoped for."""
+first transfer, so the overlap is forced rather than hoped for. Other
+programs: one that has the lock open holds no start, and a lock file that
+others could open, and so lock, is made anew."""
+import fcntl
 import os
 import subprocess
 import time
@@ -106,6 +109,57 @@ class TwoLaunches(provbed.AppCase):
         with open(user_file) as f:
             self.assertEqual("the user's", f.read())
         self.assertTrue(os.path.islink(self.app.path("Java.lock")))
+
+    def installed_alone(self, code, homes, err):
+        self.assertEqual((code, homes), (6, [self.app.path("Java")]), err)
+        log = self.app.log().splitlines()
+        self.assertFalse([line for line in log if line.startswith("Another start")], log)
+        self.assertIn(f"MavroTest's own Java: Temurin {RELEASE} is in "
+                      f"{self.app.path('Java')}.", log)
+
+    def test_a_program_that_has_the_lock_open_holds_no_start(self):
+        lock = self.app.path("Java.lock")
+        fd = os.open(lock, os.O_RDWR | os.O_CREAT, 0o600)
+        self.addCleanup(os.close, fd)
+        self.installed_alone(*self.finish(self.launch(6)))
+        self.assertNotIn("made anew", self.app.log())
+
+    def test_a_lock_file_others_could_open_is_made_anew(self):
+        # Each such file is open and locked by its "other user", as a
+        # read-only descriptor allows; it must not hold the start.
+        cases = [("readable by all", 0o644, None)]
+        if os.geteuid() == 0:
+            cases.append(("another user's", 0o600, 65534))
+        for what, mode, owner in cases:
+            with self.subTest(what):
+                self.setUp()
+                lock = self.app.path("Java.lock")
+                with open(lock, "w"):
+                    pass
+                os.chmod(lock, mode)
+                if owner is not None:
+                    os.chown(lock, owner, owner)
+                fd = os.open(lock, os.O_RDONLY)
+                self.addCleanup(os.close, fd)
+                fcntl.flock(fd, fcntl.LOCK_EX)
+                self.installed_alone(*self.finish(self.launch(6)))
+                self.assertIn(f"{lock} could be opened by other users; it is made anew.",
+                              self.app.log().splitlines())
+                self.assertFalse(os.path.exists(lock), "removed when the start was done")
+
+    def test_a_waiting_start_says_so_again_each_minute(self):
+        first, second, held = self.overlap()
+        still = "This start still waits for the other one (1 min so far)."
+        deadline = time.monotonic() + 90
+        while still not in (self.app.log() or ""):
+            self.assertLess(time.monotonic(), deadline, self.app.log())
+            time.sleep(0.2)
+        held.released.set()
+        self.assertEqual(self.finish(first)[0], 3)
+        self.assertEqual(self.finish(second)[0], 4)
+        log = self.app.log().splitlines()
+        self.assertEqual(1, len([line for line in log if line.startswith("This start still")]),
+                         log)
 
 
 if __name__ == "__main__":

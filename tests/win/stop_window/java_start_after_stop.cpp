@@ -11,8 +11,10 @@ constexpr DWORD STOP_WAIT_MS = 60000;
 
 } // namespace
 
-bool start_supervised_java(wchar_t* command_line, DWORD creation_flags, JavaPipes* pipes,
-                           PROCESS_INFORMATION* process, DWORD* error) {
+bool start_supervised_java(HANDLE job, wchar_t* command_line, DWORD creation_flags,
+                           JavaPipes* pipes, PROCESS_INFORMATION* process, DWORD* error,
+                           DWORD* job_error) {
     WaitForSingleObject(stop_event, STOP_WAIT_MS);
-    return create_java_process(command_line, creation_flags, pipes, process, error);
+    return create_java_process_in_job(job, command_line, creation_flags, pipes, process, error,
+                                      job_error);
 }

@@ -107,17 +107,26 @@ TEST_F(DiscoveryTest, CaptureReturnsTheExitCodeAndStartFailures) {
 }
 
 // A grandchild that inherited the pipe keeps it open; the probe ends with
-// its own child anyway.
-TEST_F(DiscoveryTest, GrandchildHoldingThePipeDoesNotHoldTheProbe) {
-    make_java_home(at(L"jre"), std::string("version: grandchild_inherit 20000\n") + VERSION_25);
-    ULONGLONG start = GetTickCount64();
-    EXPECT_EQ(java_feature_version(java_exe(L"jre").c_str()), 25);
-    EXPECT_LT(GetTickCount64() - start, 10000u);
-    std::string pid = read_bytes(at(L"jre\\bin\\java_double.grandchild"));
-    HANDLE grandchild = OpenProcess(PROCESS_TERMINATE, FALSE, strtoul(pid.c_str(), nullptr, 10));
-    if (grandchild) {
-        TerminateProcess(grandchild, 0);
-        CloseHandle(grandchild);
+// its own child anyway. Whatever the probe started ends with it: the probe
+// runs in a job of its own that is closed when it is over.
+TEST_F(DiscoveryTest, GrandchildrenDoNotHoldTheProbeAndEndWithIt) {
+    for (const char* start_one : {"grandchild_inherit 20000\n", "grandchild 20000\n"}) {
+        SCOPED_TRACE(start_one);
+        DeleteFileW(at(L"jre\\bin\\java_double.grandchild").c_str());
+        make_java_home(at(L"jre"), std::string("version: ") + start_one + VERSION_25);
+        ULONGLONG start = GetTickCount64();
+        EXPECT_EQ(java_feature_version(java_exe(L"jre").c_str()), 25);
+        EXPECT_LT(GetTickCount64() - start, 10000u);
+        std::string pid = read_bytes(at(L"jre\\bin\\java_double.grandchild"));
+        ASSERT_FALSE(pid.empty());
+        HANDLE grandchild =
+            OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, strtoul(pid.c_str(), nullptr, 10));
+        if (grandchild) { // the pid may already be gone entirely
+            // The end is asynchronous; the bound only keeps a fault from hanging the run.
+            EXPECT_EQ(WaitForSingleObject(grandchild, 10000), (DWORD)WAIT_OBJECT_0);
+            TerminateProcess(grandchild, 0);
+            CloseHandle(grandchild);
+        }
     }
 }
 

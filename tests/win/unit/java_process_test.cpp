@@ -9,6 +9,7 @@
 
 #include "provisioning_fixture.h"
 #include "win/java_process.h"
+#include "win_base/child_in_job.h"
 
 namespace {
 
@@ -126,6 +127,35 @@ TEST_F(JavaProcessTest, OutputEndsWithJavaAndInputIsThePipe) {
     std::string output = drain_closed_pipe(pipes.output_reader);
     EXPECT_NE(output.find("ended\n"), std::string::npos) << output;
     EXPECT_NE(output.find("to error\n"), std::string::npos) << output;
+    close_launcher_ends(&pipes);
+}
+
+TEST_F(JavaProcessTest, BornInsideItsJobAndEndedWithIt) {
+    // Suspended, so it has run no instruction and no assignment has been
+    // made: it is in the job already, and closing the job (as the system does
+    // when the launcher is killed) ends it.
+    make_java_home(at(L"jre"), "hang\n");
+    HANDLE job = create_lifetime_job(true);
+    ASSERT_NE(job, nullptr);
+    JavaPipes pipes;
+    ASSERT_TRUE(create_java_pipes(true, &pipes));
+    std::wstring command = L"\"" + at(L"jre\\bin\\java.exe") + L"\" -jar app.jar";
+    PROCESS_INFORMATION process;
+    DWORD error = 0;
+    DWORD job_error = 1;
+    ASSERT_TRUE(create_java_process_in_job(job, &command[0], CREATE_NO_WINDOW | CREATE_SUSPENDED,
+                                           &pipes, &process, &error, &job_error));
+    EXPECT_EQ(job_error, 0u);
+    BOOL in_job = FALSE;
+    EXPECT_TRUE(IsProcessInJob(process.hProcess, job, &in_job));
+    EXPECT_TRUE(in_job);
+    CloseHandle(job);
+    // The end is asynchronous; the bound only keeps a fault from hanging the run.
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 30000), (DWORD)WAIT_OBJECT_0);
+    if (WaitForSingleObject(process.hProcess, 0) != WAIT_OBJECT_0)
+        TerminateProcess(process.hProcess, 1);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
     close_launcher_ends(&pipes);
 }
 
