@@ -10,7 +10,7 @@
 InstallLockResult take_install_lock(bool show_progress_window, HANDLE* lock_ret) {
     *lock_ret = nullptr;
     wchar_t path[PATH_CAPACITY];
-    working_path(INSTALL_LOCK_FILE_WIDE.text, path);
+    own_java_path(INSTALL_LOCK_FILE_WIDE.text, path);
     bool said = false;
     for (;;) {
         bool busy = false;
@@ -35,7 +35,7 @@ InstallLockResult take_install_lock(bool show_progress_window, HANDLE* lock_ret)
         }
         if (!said) {
             wchar_t java[PATH_CAPACITY];
-            working_path(OWN_JAVA_FOLDER_WIDE.text, java);
+            own_java_path(OWN_JAVA_FOLDER_WIDE.text, java);
             provisioning_log(L"Another start is installing or putting in place Java in %ls; "
                              L"this start waits for it",
                              java);
