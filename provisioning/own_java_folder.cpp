@@ -1,6 +1,5 @@
 #include "provisioning/own_java_folder.h"
 
-#include "common/java_version.h"
 #include "common/own_java_names.h"
 #include "provisioning/failure_report.h"
 #include "provisioning/host.h"
@@ -64,12 +63,9 @@ OwnJavaPlace choose_own_java_folder(const wchar_t* per_user_folder) {
     DWORD per_user_error = 0;
     if (!ready_folder(per_user_folder, &per_user_error)) {
         const wchar_t* reason = system_error_text(per_user_error);
-        report_provisioning_failure(
-            L"%ls needs to write in %ls or in %ls to download Java, and this user can write in "
-            L"neither: %ls%ls Install Java " RECOMMENDED_JAVA_TEXT L" or later, then start %ls "
-            L"again.",
-            provisioning_host.product, working, per_user_folder, reason, sentence_stop(reason),
-            provisioning_host.product);
+        report_provisioning_failure(L"%ls needs to write in %ls or in %ls to download Java, and "
+                                    L"this user can write in neither: %ls",
+                                    provisioning_host.product, working, per_user_folder, reason);
         return OwnJavaPlace::nowhere;
     }
     copy_text(chosen, PATH_CAPACITY, per_user_folder);

@@ -13,7 +13,7 @@ int run_application_start();
 
 // A Java that ends with an error this soon after its start failed to start,
 // as the user sees it: the start says so instead of ending silently.
-constexpr uint64_t EARLY_EXIT_MS = 30000;
+constexpr uint64_t EARLY_EXIT_MS = 10000;
 
 // Whether Java's end after `run_ms` is such a failed start (not a FIPS
 // failure, which has its own box, nor a request to be started again).
