@@ -4,8 +4,9 @@ its own under Wine, see user_bed.py): the log goes to the user's
 %LOCALAPPDATA%\\MavroTest\\logs and says why in its first line; a Java that
 ends at once is reported; an own Java is provisioned into, found in and
 announced from %LOCALAPPDATA%\\MavroTest while Java still runs in the program
-folder; the boxes advise only what the user can do and name only a log that
-exists; and nothing is written into the program folder."""
+folder, and a Java staged there is swapped in there; the boxes advise only
+what the user can do and name only a log that exists; and nothing is written
+into the program folder."""
 import os
 import re
 import shutil
@@ -193,6 +194,31 @@ class UnwritableProgramFolder(unittest.TestCase):
         self.assertEqual(len(double.requests), asked)
         with open(os.path.join(java, "bin", "java_double.runs")) as f:
             self.assertEqual(f.read().strip(), "2")
+
+    def test_console_run_swaps_the_java_staged_in_the_users_folder(self):
+        # What the application staged where the property told it to, the
+        # next start that swaps (here the console run) puts in place there.
+        for name, marker in (("Java", "release=jdk-21+35\n"),
+                             ("Java.new", "release=jdk-25+36\nready=1\n")):
+            home = os.path.join(self.per_user, name)
+            jre_tree(home, java_script="exit 0\n")
+            with open(os.path.join(home, "mavroftp-java.txt"), "w") as f:
+                f.write(marker)
+        self.user.own(self.per_user)
+        self.write_file("jar=MavroLauncher.jar\nstop_timeout_secs=5\n", "gui_launcher.conf")
+        self.write_file("PK launcher jar", "MavroLauncher.jar")
+        self.user.seal(self.folder)
+        before = sorted(os.listdir(self.folder))
+        code, output = self.user.run(self.exe, "console", cwd=self.folder)
+        self.assertEqual(code, 0, output)
+        self.assertIn("MavroMFT's own Java: Temurin jdk-25+36 is put in place (before it: "
+                      "jdk-21+35)", output)
+        with open(os.path.join(self.per_user, "Java", "mavroftp-java.txt")) as f:
+            self.assertIn("release=jdk-25+36\n", f.read())
+        self.assertFalse(os.path.exists(os.path.join(self.per_user, "Java.new")))
+        with open(os.path.join(self.per_user, "Java", "bin", "java_double.argv")) as f:
+            self.assertIn("\narg -Dmavrotest.own_java_folder=%s\n" % self.per_user_win, f.read())
+        self.assertEqual(sorted(os.listdir(self.folder)), before)
 
     def expect_no_java_box(self, failure_pattern, advice, log_named, shot):
         text = self.read_box(shot)
