@@ -98,13 +98,14 @@ class UnwritableProgramFolder(unittest.TestCase):
         with open(os.path.join(self.per_user, "logs", "mavrotest_launcher.log"), "rb") as f:
             return f.read().decode("utf-8", errors="replace")
 
-    def expect_log_moved(self):
-        """The log is the user's own, and its first line says why."""
+    def expect_log_moved(self, failed=("logs",)):
+        """The log is the user's own, and its first line says why: the folder
+        or the file that could not be made."""
         log = self.per_user_log()
         first = re.match(FIRST_LINE, log)
         self.assertIsNotNone(first, log)
         self.assertEqual(first.group(1), "Can't write the log %s: %s This log is kept here "
-                         "instead." % (self.win("logs"), DENIED))
+                         "instead." % (self.win(*failed), DENIED))
         return log
 
     def read_box(self, shot):
@@ -129,6 +130,20 @@ class UnwritableProgramFolder(unittest.TestCase):
         self.assertEqual(self.exit_code(), 0)
         log = self.expect_log_moved()
         self.assertIn("MavroTest is up", log)
+        self.assertEqual(log.count("[launcher]"), 1, log)
+
+        # The administrator's own start left a log that this user cannot write.
+        os.remove(os.path.join(self.per_user, "logs", "mavrotest_launcher.log"))
+        if not self.user.as_root:
+            os.chmod(self.folder, 0o755)
+        self.write_file("the administrator's start\n", "logs", "mavrotest_launcher.log")
+        self.user.seal(os.path.join(self.folder, "logs", "mavrotest_launcher.log"))
+        self.user.seal(os.path.join(self.folder, "logs"))
+        self.double_click({"JAVA_HOME": windows_path(home)})
+        self.assertEqual(self.exit_code(), 0)
+        self.assertIn("MavroTest is up", self.expect_log_moved(("logs", "mavrotest_launcher.log")))
+        with open(os.path.join(self.folder, "logs", "mavrotest_launcher.log")) as f:
+            self.assertEqual(f.read(), "the administrator's start\n")
         with open(os.path.join(home, "bin", "java_double.argv"), encoding="utf-8") as f:
             argv = f.read()
         # Java runs in the program folder all the same.

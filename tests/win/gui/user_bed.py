@@ -88,15 +88,16 @@ class StandardUser:
             os.path.dirname(os.path.dirname(self.local_app_data())))
 
     def program_folder(self, name="MavroTest"):
-        """A folder the user can read but not write: root's 0755, or the user's 0555
-        once `seal` is called."""
+        """A folder the user can read and, once `seal` is called, not write: root's
+        0755, or the user's 0555."""
         folder = os.path.join(self.root, name)
         os.makedirs(folder, 0o755)
         return folder
 
-    def seal(self, folder):
+    def seal(self, path):
+        """Makes a folder or file of the program's that the user cannot write."""
         if not self.as_root:
-            os.chmod(folder, 0o555)
+            os.chmod(path, 0o555 if os.path.isdir(path) else 0o444)
 
     def own(self, path):
         """Hands a folder and all below it to the user."""
