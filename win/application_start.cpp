@@ -202,9 +202,8 @@ void compose_start_failure_text(const StartFailure& failure, wchar_t* text, size
         print_text(
             text, capacity,
             L"%ls could not start: this computer has no "
-            L"Java"
-            L" " MINIMUM_JAVA_TEXT L" or later, and one could not be downloaded.\n\n%ls\n\nInstall "
-            L"Java " RECOMMENDED_JAVA_TEXT L" or later%ls.%ls",
+            L"Java " MINIMUM_JAVA_TEXT L" or later, and one could not be downloaded.\n\n%ls\n\n"
+            L"Install Java " RECOMMENDED_JAVA_TEXT L" or later%ls.%ls",
             profile.product, failure.provisioning, advice, details);
     else
         print_text(text, capacity,
