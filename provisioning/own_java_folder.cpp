@@ -24,11 +24,16 @@ bool holds_java(const wchar_t* folder) {
 bool ready_folder(const wchar_t* folder, DWORD* error) {
     wchar_t made[PATH_CAPACITY];
     copy_text(made, PATH_CAPACITY, folder);
-    if (!create_folder_levels(made)) {
-        *error = GetLastError();
-        return false;
-    }
-    return folder_is_writable(folder, error);
+    if (create_folder_levels(made)) return folder_is_writable(folder, error);
+    *error = GetLastError();
+    // The last level only sees a missing parent; the cause is where the
+    // first missing level could not be made.
+    wchar_t* cut = nullptr;
+    while (!is_existing_folder(made) && (cut = wcsrchr(made, L'\\')) && cut > made)
+        *cut = L'\0';
+    DWORD parent_error = 0;
+    if (cut && !folder_is_writable(made, &parent_error)) *error = parent_error;
+    return false;
 }
 
 } // namespace
