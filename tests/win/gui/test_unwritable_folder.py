@@ -210,6 +210,19 @@ class UnwritableProgramFolder(unittest.TestCase):
         with open(os.path.join(java, "bin", "java_double.runs")) as f:
             self.assertEqual(f.read().strip(), "2")
 
+        # A Java that the administrator puts next to the program comes first.
+        if not self.user.as_root:
+            os.chmod(self.folder, 0o755)
+        app_java = os.path.join(self.folder, "Java")
+        jre_tree(app_java, java_script="out the administrator's Java runs\n", javaw=True)
+        os.chmod(os.path.join(app_java, "bin"), 0o777)  # for the double's records alone
+        self.double_click()
+        self.assertEqual(self.exit_code(), 0, self.per_user_log())
+        self.assertIn("the administrator's Java runs", self.per_user_log())
+        with open(os.path.join(java, "bin", "java_double.runs")) as f:
+            self.assertEqual(f.read().strip(), "2")
+        self.assertEqual(len(double.requests), asked)
+
     def test_console_run_swaps_the_java_staged_in_the_users_folder(self):
         # What the application staged where the property told it to, the
         # next start that swaps (here the console run) puts in place there.
