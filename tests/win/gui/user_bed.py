@@ -9,6 +9,7 @@ other user, that user is the standard user and its program folder is made
 the user's own prefix, whose wineserver is stopped at the end.
 """
 import os
+import pwd
 import shutil
 import subprocess
 import tempfile
@@ -75,7 +76,8 @@ class StandardUser:
         shutil.rmtree(self.root, True)
 
     def name(self):
-        return "nobody" if self.as_root else os.environ.get("USER") or os.getlogin()
+        """The name Wine gives the user's folder: the account's own."""
+        return pwd.getpwuid(self.uid).pw_name
 
     def local_app_data(self):
         """The Unix path of the user's %LOCALAPPDATA%."""
