@@ -22,7 +22,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from install_bed import RELEASE, jre_tree, make_zip  # noqa: E402
 from adoptium_double import AdoptiumDouble  # noqa: E402
 from gpg_signer import Signer  # noqa: E402
-from wine_run import TOOLS, windows_path  # noqa: E402
+from wine_run import BIN, TOOLS, windows_path  # noqa: E402
 
 START_MS = 40000  # Wine's service dispatcher waits 10 s before a user start goes on
 TITLE = "MavroTest"
@@ -57,7 +57,9 @@ class UnwritableProgramFolder(unittest.TestCase):
         self.folder = self.user.program_folder("MavroTest-%s" % self._testMethodName)
         self.addCleanup(shutil.rmtree, self.folder, True)
         self.exe = os.path.join(self.folder, "gui_launcher.exe")
-        shutil.copyfile(os.path.join(TOOLS, "gui_launcher_testkey.exe"), self.exe)
+        # The delivered program; a download that must pass the signature check
+        # takes the test build that trusts the test key instead.
+        shutil.copyfile(os.path.join(BIN, "gui_launcher.exe"), self.exe)
         with open(os.path.join(self.folder, "MavroTest.jar"), "wb") as f:
             f.write(b"PK application jar")
 
@@ -168,6 +170,7 @@ class UnwritableProgramFolder(unittest.TestCase):
         self.assertRegex(log, r"\[launcher\] Java ended with exit code 1 after \d+ s\r\n")
 
     def test_own_java_goes_to_the_users_folder_and_is_found_there(self):
+        shutil.copyfile(os.path.join(TOOLS, "gui_launcher_testkey.exe"), self.exe)
         signer = Signer()
         self.addCleanup(signer.cleanup)
         double = AdoptiumDouble().start()
