@@ -13,6 +13,10 @@ constexpr char SWAP_STATE_FILE[] = "Java.swap";   // the swap's state while it r
 constexpr char JAVA_DOWNLOAD_FILE[] = "Java.download";
 constexpr char INSTALL_LOCK_FILE[] = "Java.lock"; // held while one start changes the above
 
+// The system property that tells the application which folder holds its own
+// Java, so that it stages Java.new there.
+constexpr char OWN_JAVA_FOLDER_PROPERTY[] = "mavrotest.own_java_folder";
+
 // The policy's track when it names none: the newest long-term-support release.
 constexpr char DEFAULT_JAVA_TRACK[] = "lts";
 
@@ -31,6 +35,7 @@ constexpr auto BAD_JAVA_FOLDER_WIDE = widen_ascii(BAD_JAVA_FOLDER);
 constexpr auto SWAP_STATE_FILE_WIDE = widen_ascii(SWAP_STATE_FILE);
 constexpr auto JAVA_DOWNLOAD_FILE_WIDE = widen_ascii(JAVA_DOWNLOAD_FILE);
 constexpr auto INSTALL_LOCK_FILE_WIDE = widen_ascii(INSTALL_LOCK_FILE);
+constexpr auto OWN_JAVA_FOLDER_PROPERTY_WIDE = widen_ascii(OWN_JAVA_FOLDER_PROPERTY);
 
 // The policy file's path below the folder, with the system's separator.
 constexpr char JAVA_POLICY_PARTS[3][12] = {"backup", "updates", "java_policy"};

@@ -130,13 +130,19 @@ void find_java(const wchar_t* java_setting, bool application_start, wchar_t* exe
         return;
     }
 
-    wchar_t own_java[PATH_CAPACITY];
-    working_path(OWN_JAVA_FOLDER_WIDE.text, own_java);
-    wchar_t candidate[PATH_CAPACITY];
-    join_bin_program(own_java, name, candidate);
-    if (is_existing_file(candidate) && !has_downloading_marker(own_java)) {
-        wcscpy(executable, candidate);
-        return;
+    // The working folder's own Java, then the one in the folder chosen for
+    // this user when that is another.
+    wchar_t own_java[2][PATH_CAPACITY];
+    working_path(OWN_JAVA_FOLDER_WIDE.text, own_java[0]);
+    own_java_path(OWN_JAVA_FOLDER_WIDE.text, own_java[1]);
+    for (int i = 0; i < 2; i++) {
+        if (i == 1 && _wcsicmp(own_java[0], own_java[1]) == 0) break;
+        wchar_t candidate[PATH_CAPACITY];
+        join_bin_program(own_java[i], name, candidate);
+        if (is_existing_file(candidate) && !has_downloading_marker(own_java[i])) {
+            wcscpy(executable, candidate);
+            return;
+        }
     }
     if (find_system_java(name, executable)) return;
     // None anywhere: a full path that process creation takes as it is, in

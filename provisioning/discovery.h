@@ -21,7 +21,9 @@ bool java_runs_here(const wchar_t* java_home);
 bool has_usable_system_java();
 
 // The executable for the Java command line (PATH_CAPACITY units): the `java`
-// setting when it is set, resolved against the working folder; else never a
+// setting when it is set, resolved against the working folder; else the own
+// Java of the working folder, then the one of the own-Java folder chosen for
+// this user (provisioning/own_java_folder.h); else never a
 // bare name that process creation would search for: the last choices are the
 // name found in the folders of PATH, then the name in the system folder. The
 // application start runs javaw.exe, everything else java.exe.

@@ -11,6 +11,7 @@
 #include "provisioning/host.h"
 #include "provisioning/https_client.h"
 #include "provisioning/whole_file.h"
+#include "provisioning/own_java_folder.h"
 #include "provisioning/working_folder.h"
 #include "win_base/error_text.h"
 #include "win_base/paths.h"
@@ -121,13 +122,12 @@ bool download_java_archive(const ReleaseAsset& asset, char** archive, size_t* ar
     *archive = nullptr;
     *archive_nbytes = 0;
     wchar_t path[PATH_CAPACITY];
-    working_path(JAVA_DOWNLOAD_FILE_WIDE.text, path);
+    own_java_path(JAVA_DOWNLOAD_FILE_WIDE.text, path);
     // What an interrupted run left behind would otherwise count against the
     // free space and outlive a download that never starts.
     DWORD delete_error = DeleteFileW(path) ? 0 : GetLastError();
-    if (asset.size[0] &&
-        !check_disk_space(provisioning_host.working_dir, download_space_need_mb(asset.size),
-                          L"to be downloaded and unpacked"))
+    if (asset.size[0] && !check_disk_space(own_java_folder(), download_space_need_mb(asset.size),
+                                           L"to be downloaded and unpacked"))
         return false;
     HANDLE file = create_download_file(path, delete_error);
     if (file == INVALID_HANDLE_VALUE) return false;

@@ -32,6 +32,7 @@
 #include "provisioning/host.h"
 #include "provisioning/openpgp.h"
 #include "provisioning/policy_marker.h"
+#include "provisioning/own_java_folder.h"
 #include "provisioning/working_folder.h"
 #include "provisioning/zip_inflate.h"
 #include "win_base/error_text.h"
@@ -105,8 +106,7 @@ void unpack_own_java(const ReleaseAsset& asset, char** archive_ret, size_t archi
     const uint8_t* archive = (const uint8_t*)*archive_ret;
     uint64_t unpacked_nbytes = 0;
     if (estimate_unpacked_size(archive, archive_nbytes, &unpacked_nbytes) &&
-        !check_disk_space(provisioning_host.working_dir, unpacked_space_need_mb(unpacked_nbytes),
-                          L"unpacked"))
+        !check_disk_space(own_java_folder(), unpacked_space_need_mb(unpacked_nbytes), L"unpacked"))
         return;
 
     if (!create_folder_levels(java_folder) ||
@@ -165,7 +165,7 @@ void unpack_own_java(const ReleaseAsset& asset, char** archive_ret, size_t archi
 
 void install_own_java(bool show_progress_window) {
     wchar_t java_folder[PATH_CAPACITY];
-    working_path(OWN_JAVA_FOLDER_WIDE.text, java_folder);
+    own_java_path(OWN_JAVA_FOLDER_WIDE.text, java_folder);
 
     if (is_existing_file(java_folder)) {
         // Nothing could be unpacked there; say so before a download is wasted.

@@ -11,7 +11,7 @@
 InstallLockResult take_install_lock(bool show_progress_window, HANDLE* lock_ret) {
     *lock_ret = nullptr;
     wchar_t path[PATH_CAPACITY];
-    working_path(INSTALL_LOCK_FILE_WIDE.text, path);
+    own_java_path(INSTALL_LOCK_FILE_WIDE.text, path);
     bool said = false;
     uint64_t waited_since_ms = GetTickCount64();
     uint64_t next_notice_ms = waited_since_ms;
@@ -39,7 +39,7 @@ InstallLockResult take_install_lock(bool show_progress_window, HANDLE* lock_ret)
         uint64_t now_ms = GetTickCount64();
         if (!said) {
             wchar_t java[PATH_CAPACITY];
-            working_path(OWN_JAVA_FOLDER_WIDE.text, java);
+            own_java_path(OWN_JAVA_FOLDER_WIDE.text, java);
             provisioning_log(L"Another start is installing or putting in place Java in %ls; "
                              L"this start waits for it",
                              java);

@@ -33,11 +33,11 @@ struct SwapFolders {
 };
 
 void locate(SwapFolders* f) {
-    working_path(OWN_JAVA_FOLDER_WIDE.text, f->java);
-    working_path(STAGED_JAVA_FOLDER_WIDE.text, f->staged);
-    working_path(OLD_JAVA_FOLDER_WIDE.text, f->old_java);
-    working_path(BAD_JAVA_FOLDER_WIDE.text, f->bad_java);
-    working_path(SWAP_STATE_FILE_WIDE.text, f->state_file);
+    own_java_path(OWN_JAVA_FOLDER_WIDE.text, f->java);
+    own_java_path(STAGED_JAVA_FOLDER_WIDE.text, f->staged);
+    own_java_path(OLD_JAVA_FOLDER_WIDE.text, f->old_java);
+    own_java_path(BAD_JAVA_FOLDER_WIDE.text, f->bad_java);
+    own_java_path(SWAP_STATE_FILE_WIDE.text, f->state_file);
 }
 
 // The entry itself: GetFileAttributesW does not follow a link.

@@ -126,7 +126,7 @@ stage() {
 stage "Asking adoptium.net for Eclipse Temurin's newest Java..." progress_asking
 stage "Downloading Eclipse Temurin's Java from adoptium.net: 1 of 3 MB" progress_downloading
 wine "$tools/window_reader.exe" box 60000 MavroTest | tr -d '\r' | sed -n 's/^text /message box: /p' \
-    | sed 's/\\n/\n    /g'
+    | sed -e 's/\\\\/\x01/g' -e 's/\\n/\n    /g' -e 's/\x01/\\/g'
 import -window root "$shots/box_signature_refused.png"
 echo "-> $shots/box_signature_refused.png; pressing OK"
 wine "$tools/window_reader.exe" press MavroTest >/dev/null

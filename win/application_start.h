@@ -3,6 +3,7 @@
 // javaw.exe and waited for; what the user must know is shown in message boxes.
 #pragma once
 #include <stddef.h>
+#include <stdint.h>
 
 constexpr size_t START_FAILURE_TEXT_CAPACITY = 33280; // a full command line and the words
 
@@ -10,10 +11,30 @@ constexpr size_t START_FAILURE_TEXT_CAPACITY = 33280; // a full command line and
 // failure, 1 when Java could not be started.
 int run_application_start();
 
-// The text of the box shown when Java could not be started: provisioning's
-// last failure and the log path when provisioning recorded one (`failure` not
-// empty), otherwise the start's error text and the command line. Cut to
-// `capacity` units.
-void compose_start_failure_text(wchar_t* text, size_t capacity, const wchar_t* failure,
-                                const wchar_t* log_path, const wchar_t* error_text,
-                                const wchar_t* command_line);
+// A Java that ends with an error this soon after its start failed to start,
+// as the user sees it: the start says so instead of ending silently.
+constexpr uint64_t EARLY_EXIT_MS = 10000;
+
+// Whether Java's end after `run_ms` is such a failed start (not a FIPS
+// failure, which has its own box, nor a request to be started again).
+bool failed_at_once(uint32_t exit_code, uint64_t run_ms);
+
+// What the box shown when Java could not be started names.
+struct StartFailure {
+    const wchar_t* provisioning; // provisioning's last failure; empty when none
+    const wchar_t* log_path;     // the log, or null when none could be written
+    // Where this user may put a Java: L"" the Java folder next to the program,
+    // a path for another folder, null for none (the advice is then left out).
+    const wchar_t* java_folder;
+    const wchar_t* error_text; // the start's error text
+    const wchar_t* command_line;
+};
+
+// The text of that box: provisioning's failure and the log path when
+// provisioning recorded one, otherwise the start's error text and the command
+// line. Cut to `capacity` units.
+void compose_start_failure_text(const StartFailure& failure, wchar_t* text, size_t capacity);
+
+// The text of the box shown when Java failed at once. Cut to `capacity` units.
+void compose_early_exit_text(uint32_t exit_code, const wchar_t* command_line,
+                             const wchar_t* log_path, wchar_t* text, size_t capacity);

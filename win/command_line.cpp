@@ -3,15 +3,19 @@
 #include <wchar.h>
 
 #include "common/memory_rule.h"
+#include "common/own_java_names.h"
 #include "common/product_version.h"
 #include "provisioning/discovery.h"
 #include "provisioning/failure_report.h"
 #include "provisioning/install.h"
 #include "provisioning/install_lock.h"
+#include "provisioning/own_java_folder.h"
 #include "provisioning/swap.h"
 #include "win/jar_copy.h"
 #include "win/log.h"
+#include "win/per_user_folder.h"
 #include "win/profile.h"
+#include "win/service_report.h"
 #include "win/settings.h"
 #include "win_base/paths.h"
 #include "win_base/text.h"
@@ -86,6 +90,12 @@ void compose_java_command(const JavaCommandParts& parts, wchar_t* command_line) 
     append_to_command_line(command_line, parts.heap_option);
     if (!parts.application_start)
         append_to_command_line(command_line, L" -Dmavromft.launcher=" LAUNCHER_VERSION_TEXT);
+    if (parts.own_java_folder && parts.own_java_folder[0]) {
+        wchar_t property[PATH_CAPACITY + 64];
+        print_text(property, L"-D%ls=%ls", OWN_JAVA_FOLDER_PROPERTY_WIDE.text,
+                   parts.own_java_folder);
+        append_quoted_argument(command_line, JAVA_COMMAND_LINE_CAPACITY, property);
+    }
     if (parts.main_class[0]) {
         append_to_command_line(command_line, L" -cp");
         append_quoted_argument(command_line, JAVA_COMMAND_LINE_CAPACITY, parts.jar);
@@ -104,11 +114,21 @@ void compose_java_command(const JavaCommandParts& parts, wchar_t* command_line) 
 void prepare_java_command(bool application_start, wchar_t* command_line) {
     clear_provisioning_failure();
 
-    if (manages_own_java(settings.jar) && !settings.java[0]) {
+    bool provisions = manages_own_java(settings.jar) && !settings.java[0];
+    // A user's own start may keep its Java in a folder of that user; the
+    // service keeps it where an administrator set the service up.
+    wchar_t per_user[PATH_CAPACITY];
+    bool per_user_allowed =
+        provisions && profile.application && !running_as_service() && per_user_folder(per_user);
+    OwnJavaPlace place = choose_own_java_folder(per_user_allowed ? per_user : nullptr);
+    const wchar_t* java_folder_told =
+        per_user_allowed && place != OwnJavaPlace::nowhere ? own_java_folder() : nullptr;
+    if (provisions) {
         // Another start in this folder may be halfway through the same steps;
         // what it leaves is looked at only once it is done.
         HANDLE lock = nullptr;
-        if (take_install_lock(profile.application, &lock) == InstallLockResult::held) {
+        if ((place == OwnJavaPlace::working_folder || place == OwnJavaPlace::per_user) &&
+            take_install_lock(profile.application, &lock) == InstallLockResult::held) {
             if (!application_start) {
                 apply_staged_java();
                 count_swap_start();
@@ -135,7 +155,7 @@ void prepare_java_command(bool application_start, wchar_t* command_line) {
     memory_heap_option(settings.memory, heap_option);
 
     JavaCommandParts parts = {
-        executable, settings.java_params,  heap_option, application_start, settings.main_class,
-        jar_used,   settings.launch_params};
+        executable, settings.java_params,   heap_option,     application_start, settings.main_class,
+        jar_used,   settings.launch_params, java_folder_told};
     compose_java_command(parts, command_line);
 }

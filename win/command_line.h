@@ -24,6 +24,9 @@ struct JavaCommandParts {
     const wchar_t* main_class;    // raw; empty runs the jar with -jar
     const wchar_t* jar;           // quoted
     const wchar_t* launch_params; // raw, may be empty
+    // The own Java's folder for the application, quoted as one system
+    // property before -jar or -cp; null or empty: no property.
+    const wchar_t* own_java_folder;
 };
 
 // command_line has room for JAVA_COMMAND_LINE_CAPACITY units.

@@ -13,7 +13,7 @@
 #include "win_base/error_text.h"
 #include "win_base/text.h"
 
-LauncherLog launcher_log = {{0}, INVALID_HANDLE_VALUE, false, 0, 0, 0, false, false, {}};
+LauncherLog launcher_log = {{0}, INVALID_HANDLE_VALUE, false, 0, 0, 0, false, false, 0, {}};
 
 namespace {
 
@@ -224,6 +224,7 @@ void open_launcher_log() {
     launcher_log.on = true;
     open_log_file();
     DWORD error = GetLastError();
+    launcher_log.open_error = is_open_handle(launcher_log.handle) ? 0 : error;
     if (!is_open_handle(launcher_log.handle))
         console_print(L"Can't open the log file %ls: %ls", launcher_log.path,
                       system_error_text(error));

@@ -18,6 +18,7 @@ struct LauncherLog {
     uint64_t size;         // file size at open plus every byte written since
     bool console_echo;     // console mode: appends are also written to stdout
     bool own_target;       // the application start set path and limits itself
+    DWORD open_error;      // why the last open failed; 0 once it opened
     CRITICAL_SECTION lock; // serialises appends, rolls and the size count
 };
 

@@ -1,6 +1,7 @@
 """The window tests' display: the Xvfb that gui_bed.sh started, the window
 reader, and screenshots into the build tree."""
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -61,3 +62,9 @@ def screenshot(name):
 def escaped(text):
     """The window reader's form of a text: line breaks as \\n."""
     return text.replace("\\", "\\\\").replace("\n", "\\n")
+
+
+def unescaped(text):
+    """A text as the window reader printed it (\\n, \\r and \\\\ for a line break, a
+    carriage return and a backslash), back."""
+    return re.sub(r"\\(.)", lambda m: {"n": "\n", "r": "\r"}.get(m.group(1), m.group(1)), text)

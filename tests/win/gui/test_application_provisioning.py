@@ -12,7 +12,7 @@ import time
 import unittest
 
 import gui_bed
-from gui_bed import escaped, fields, read_window, screenshot
+from gui_bed import escaped, fields, read_window, screenshot, unescaped
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scenario"))
 from install_bed import RELEASE, InstallCase, make_zip  # noqa: E402
@@ -69,7 +69,7 @@ class ApplicationProvisioning(InstallCase):
         screenshot(shot)
         seen = fields(lines)
         self.assertEqual((seen["buttons"], seen["icon"]), ("OK", "error"))
-        return seen["text"].replace("\\n", "\n")
+        return unescaped(seen["text"])
 
     def expect_first_box(self, failure_pattern, shot):
         text = self.read_first_box(shot)

@@ -1,8 +1,8 @@
 """The double-click start of gui_launcher.exe under Wine on the test display:
 with a Java, the application starts with javaw.exe and no window shows; the
-message boxes of a start that fails (also on a setting too long to use) and
-of a FIPS failure, read from the screen and answered like a user; the
-application start's own log."""
+message boxes of a start that fails (also on a setting too long to use), of
+a Java that ends at once and of a FIPS failure, read from the screen and
+answered like a user; the application start's own log."""
 import os
 import re
 import shutil
@@ -10,7 +10,7 @@ import time
 import unittest
 
 import gui_bed
-from gui_bed import fields, read_window, screenshot
+from gui_bed import fields, read_window, screenshot, unescaped
 from wine_run import TOOLS, LauncherCase
 
 # Wine lets a program that the service manager did not start wait 10 s in
@@ -72,18 +72,21 @@ class ApplicationStart(LauncherCase):
         seen = fields(lines)
         self.assertEqual(seen["buttons"], "OK")
         self.assertEqual(seen["icon"], "error")
-        return seen["text"].replace("\\n", "\n")
+        return unescaped(seen["text"])
 
     def press_ok(self, title):
         code, lines = read_window("press", title)
         self.assertEqual(code, 0, lines)
 
     def test_usable_java_runs_with_javaw_and_no_window(self):
-        for java_exit in (0, 5):
+        # An error exit after Java ran a while is an end like any other; the
+        # launcher only logs its code.
+        for java_exit, run_ms in ((0, 2500), (5, 11000)):
             with self.subTest(java_exit=java_exit):
                 self.setUp_folder_again()
                 self.write_settings("log_file=elsewhere.log\n")
-                self.own_java("out started by the launcher\nsleep 2500\nexit %d\n" % java_exit)
+                self.own_java("out started by the launcher\nsleep %d\nexit %d\n"
+                              % (run_ms, java_exit))
                 self.double_click()
                 # From the double-click until Java runs, and a while after.
                 code, lines = read_window("absent", str(START_MS),
@@ -105,7 +108,24 @@ class ApplicationStart(LauncherCase):
                 self.assertIn("started by the launcher", self.log())
                 self.assertFalse(os.path.exists(os.path.join(self.folder, "elsewhere.log")))
                 self.assertFalse(os.path.exists(os.path.join(self.folder, "wrapper.log")))
-                self.assertNotIn("[launcher]", self.log())
+                ended = re.findall(r"\[launcher\] (.*)\r\n", self.log())
+                self.assertEqual(len(ended), 1 if java_exit else 0, ended)
+                if java_exit:
+                    self.assertRegex(ended[0], r"^Java ended with exit code 5 after 1\d s$")
+
+    def test_java_that_ends_at_once_is_reported(self):
+        self.own_java("err Error: Could not find or load main class\nexit 1\n")
+        self.double_click()
+        text = self.read_box(APPLICATION_BOX, "box_java_ended_at_once")
+        command = ('"%s" -XX:-UseBASE64Intrinsics -jar "%s"'
+                   % (self.win("Java", "bin", "javaw.exe"), self.win("MavroTest.jar")))
+        self.assertEqual(text, "MavroTest stopped right after it started: Java ended with exit "
+                               "code 1.\n\n%s\n\nWhat Java wrote is in %s."
+                               % (command, self.win("logs", "mavrotest_launcher.log")))
+        self.press_ok(APPLICATION_BOX)
+        self.assertEqual(self.exit_code(), 1)
+        self.assertRegex(self.log(), r"Error: Could not find or load main class\r?\n"
+                                     r".*\[launcher\] Java ended with exit code 1 after \d s\r\n")
 
     def setUp_folder_again(self):
         """A fresh folder for each case of a table."""

@@ -10,7 +10,8 @@
 //       Exit 0 when seen, 1 when not within the timeout.
 //   window_reader box <timeout ms> <title>
 //       Waits for a message box with that title; prints "title", "text" (its
-//       static text control), "buttons" and "icon error|other" (the system's
+//       static text control, with \n, \r and \\ for line breaks, carriage
+//       returns and backslashes), "buttons" and "icon error|other" (the system's
 //       error icon compared with the screen). Exit 0/1.
 //   window_reader press <title>
 //       Presses the OK button of that message box. Exit 0/1.
@@ -71,7 +72,9 @@ std::wstring unescape(const wchar_t* text) {
 std::wstring escape(const std::wstring& text) {
     std::wstring out;
     for (wchar_t c : text) {
-        if (c == L'\n')
+        if (c == L'\\')
+            out += L"\\\\";
+        else if (c == L'\n')
             out += L"\\n";
         else if (c == L'\r')
             out += L"\\r";

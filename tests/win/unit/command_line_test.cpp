@@ -63,8 +63,8 @@ TEST(MemoryRule, LogsEveryPreparationsChoice) {
     EXPECT_NE(fixture::log_since(before).find(line), std::string::npos) << line;
 }
 
-const JavaCommandParts plain = {L"java.exe", L"", L"", false, L"", L"C:\\app\\MavroLauncher.jar",
-                                L""};
+const JavaCommandParts plain = {L"java.exe", L"",    L"", false, L"", L"C:\\app\\MavroLauncher.jar",
+                                L"",         nullptr};
 
 TEST(Composition, OrderOfTheParts) {
     wchar_t line[JAVA_COMMAND_LINE_CAPACITY];
@@ -72,8 +72,8 @@ TEST(Composition, OrderOfTheParts) {
     EXPECT_STREQ(line, L"\"java.exe\" -XX:-UseBASE64Intrinsics -Dmavromft.launcher=1.0 -jar "
                        L"\"C:\\app\\MavroLauncher.jar\"");
 
-    JavaCommandParts full = {L"C:\\Java\\bin\\java.exe", L"-Xss2m -Dfoo=bar", L" -Xmx512m",  false,
-                             L"com.example.Main",        L"C:\\app\\a.jar",   L"-d --port 1"};
+    JavaCommandParts full = {L"C:\\Java\\bin\\java.exe", L"-Xss2m -Dfoo=bar", L" -Xmx512m",   false,
+                             L"com.example.Main",        L"C:\\app\\a.jar",   L"-d --port 1", L""};
     compose_java_command(full, line);
     EXPECT_STREQ(line, L"\"C:\\Java\\bin\\java.exe\" -Xss2m -Dfoo=bar -XX:-UseBASE64Intrinsics "
                        L"-Xmx512m -Dmavromft.launcher=1.0 -cp \"C:\\app\\a.jar\" "
@@ -85,6 +85,14 @@ TEST(Composition, OrderOfTheParts) {
     compose_java_command(application, line);
     EXPECT_STREQ(line, L"\"C:\\Java\\bin\\javaw.exe\" -XX:-UseBASE64Intrinsics -jar "
                        L"\"C:\\app\\MavroLauncher.jar\"");
+
+    // The own Java's folder is one property before the jar.
+    application.own_java_folder = L"C:\\Users\\u\\AppData\\Local\\MavroTest";
+    application.main_class = L"com.example.Main";
+    compose_java_command(application, line);
+    EXPECT_STREQ(line, L"\"C:\\Java\\bin\\javaw.exe\" -XX:-UseBASE64Intrinsics "
+                       L"\"-Dmavrotest.own_java_folder=C:\\Users\\u\\AppData\\Local\\MavroTest\" "
+                       L"-cp \"C:\\app\\MavroLauncher.jar\" com.example.Main");
 }
 
 TEST(Composition, Base64OptionUnlessTheParamsNameIt) {
@@ -120,19 +128,22 @@ TEST(Composition, SplitsBackIntoTheIntendedArguments) {
                               false,
                               L"",
                               L"C:\\a b\\say \"hi\"\\app\\",
-                              L"\"C:\\dir with\\\\\" tail"};
+                              L"\"C:\\dir with\\\\\" tail",
+                              L"C:\\Users\\Ann Lee\\MavroTest\\"};
     wchar_t line[JAVA_COMMAND_LINE_CAPACITY];
     compose_java_command(parts, line);
-    std::vector<std::wstring> expected = {L"C:\\Program Files\\Java\\bin\\java.exe",
-                                          L"-Dq=a b",
-                                          L"-Dp=C:\\x\\",
-                                          L"-XX:-UseBASE64Intrinsics",
-                                          L"-Xmx64m",
-                                          L"-Dmavromft.launcher=1.0",
-                                          L"-jar",
-                                          L"C:\\a b\\say \"hi\"\\app\\",
-                                          L"C:\\dir with\\",
-                                          L"tail"};
+    std::vector<std::wstring> expected = {
+        L"C:\\Program Files\\Java\\bin\\java.exe",
+        L"-Dq=a b",
+        L"-Dp=C:\\x\\",
+        L"-XX:-UseBASE64Intrinsics",
+        L"-Xmx64m",
+        L"-Dmavromft.launcher=1.0",
+        L"-Dmavrotest.own_java_folder=C:\\Users\\Ann Lee\\MavroTest\\",
+        L"-jar",
+        L"C:\\a b\\say \"hi\"\\app\\",
+        L"C:\\dir with\\",
+        L"tail"};
     EXPECT_EQ(split(line), expected) << narrow(line);
 }
 
