@@ -10,9 +10,6 @@ constexpr const char* kSettingsFileName = "MavroTest.conf";
 constexpr const char* kLauncherLogPath = "logs/mavrotest_launcher.log";
 constexpr const char* kQuietModeVariable = "MAVROTEST_LAUNCHER_QUIET";
 constexpr const char* kAppProperty = "mavrotest.mac_app";
-// The folder that holds the own Java (Java, Java.new): the app folder, or the
-// per-user folder when this user cannot write the app folder.
-constexpr const char* kOwnJavaFolderProperty = "mavrotest.own_java_folder";
 // Set by a relaunch for the instance it opens, so that one relaunch at most
 // happens.
 constexpr const char* kRelaunchMarkVariable = "MAVROTEST_LAUNCHER_RELAUNCHED";

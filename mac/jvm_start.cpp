@@ -1,5 +1,6 @@
 #include "mac/jvm_start.h"
 
+#include "common/own_java_names.h"
 #include "common/restart_policy.h"
 
 #include "mac/app_identity.h"
@@ -48,7 +49,8 @@ std::vector<std::string> build_jvm_options_for(const BundlePaths& paths,
                                                bool memory_known) {
     std::vector<std::string> options = {
         format_message("-D{}={}", {kAppProperty, to_valid_utf8(paths.launcher_path)}),
-        format_message("-D{}={}", {kOwnJavaFolderProperty, to_valid_utf8(own_java_folder(paths))}),
+        format_message("-D{}={}",
+                       {OWN_JAVA_FOLDER_PROPERTY, to_valid_utf8(own_java_folder(paths))}),
         "--enable-native-access=ALL-UNNAMED",
         "--add-opens=jdk.management/com.sun.management.internal=ALL-UNNAMED",
         "-XX:-UseBASE64Intrinsics",
