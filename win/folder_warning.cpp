@@ -11,6 +11,7 @@
 #include "win/console.h"
 #include "win/entry.h"
 #include "win/folder_writers.h"
+#include "win/launcher_accounts.h"
 #include "win/settings.h"
 #include "win_base/paths.h"
 #include "win_base/text.h"
@@ -24,26 +25,6 @@ constexpr int TRUSTED_CAPACITY = 2;
 // and the folders above them.
 constexpr int FOLDER_CAPACITY = 8;
 
-// The SID of the account the service runs as, into `sid`; false when it
-// cannot be had (LocalSystem is trusted anyway).
-bool service_account_sid(BYTE* sid) {
-    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
-    if (!manager) return false;
-    SC_HANDLE service = OpenServiceW(manager, settings.service_name, SERVICE_QUERY_CONFIG);
-    bool found = false;
-    static BYTE config_bytes[8192];
-    QUERY_SERVICE_CONFIGW* config = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(config_bytes);
-    DWORD needed = 0;
-    if (service && QueryServiceConfigW(service, config, sizeof config_bytes, &needed) &&
-        config->lpServiceStartName && config->lpServiceStartName[0]) {
-        const wchar_t* name = config->lpServiceStartName;
-        found = account_sid(name, service_account_kind(name), sid);
-    }
-    if (service) CloseServiceHandle(service);
-    CloseServiceHandle(manager);
-    return found;
-}
-
 // The user running the command, into `sid`, when that user is an
 // administrator: who can change everything anyway makes no folder unsafe.
 bool administrator_sid(BYTE* sid) {
@@ -53,15 +34,7 @@ bool administrator_sid(BYTE* sid) {
     if (!CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, admins, &admins_size) ||
         !CheckTokenMembership(nullptr, admins, &member) || !member)
         return false;
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
-    BYTE user_bytes[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
-    DWORD size = 0;
-    bool found =
-        GetTokenInformation(token, TokenUser, user_bytes, sizeof user_bytes, &size) &&
-        CopySid(SECURITY_MAX_SID_SIZE, sid, reinterpret_cast<TOKEN_USER*>(user_bytes)->User.Sid);
-    CloseHandle(token);
-    return found;
+    return process_user_sid(sid);
 }
 
 // "DOMAIN\name", or the SID's text when it has no name here.

@@ -6,7 +6,7 @@
 #include "win/checked_file.h"
 #include "win/lock_security.h"
 #include "win/log.h"
-#include "win/service_account_sid.h"
+#include "win/launcher_accounts.h"
 #include "win_base/error_text.h"
 #include "win_base/paths.h"
 #include "win_base/text.h"
@@ -51,19 +51,6 @@ bool final_path(HANDLE handle, wchar_t* out, DWORD* error) {
     return *error == 0;
 }
 
-// The account of this process, into `sid` (SECURITY_MAX_SID_SIZE bytes).
-bool this_user_sid(BYTE* sid) {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
-    BYTE user_bytes[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
-    DWORD size = 0;
-    bool found =
-        GetTokenInformation(token, TokenUser, user_bytes, sizeof user_bytes, &size) &&
-        CopySid(SECURITY_MAX_SID_SIZE, sid, reinterpret_cast<TOKEN_USER*>(user_bytes)->User.Sid);
-    CloseHandle(token);
-    return found;
-}
-
 // The lock's descriptor for the folder open at `folder`; null when it cannot
 // be made (the last error says why).
 PSECURITY_DESCRIPTOR lock_security_for(HANDLE folder) {
@@ -76,7 +63,7 @@ PSECURITY_DESCRIPTOR lock_security_for(HANDLE folder) {
                         nullptr, nullptr, nullptr, &owner_descriptor);
     if (status != ERROR_SUCCESS) accounts.folder_owner = nullptr;
     if (service_account_sid(service_account)) accounts.service_account = service_account;
-    if (this_user_sid(this_user)) accounts.this_user = this_user;
+    if (process_user_sid(this_user)) accounts.this_user = this_user;
     PSECURITY_DESCRIPTOR descriptor = make_lock_security(accounts);
     DWORD error = GetLastError();
     if (owner_descriptor) LocalFree(owner_descriptor);

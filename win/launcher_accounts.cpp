@@ -1,14 +1,8 @@
-#include "win/service_account_sid.h"
+#include "win/launcher_accounts.h"
 
-#include <wchar.h>
-
+#include "win/account_names.h"
+#include "win/account_sid.h"
 #include "win/settings.h"
-
-namespace {
-
-constexpr DWORD DOMAIN_NAME_CAPACITY = 256;
-
-} // namespace
 
 bool service_account_sid(BYTE* sid) {
     if (settings.service_name[0] == L'\0') return false;
@@ -21,17 +15,23 @@ bool service_account_sid(BYTE* sid) {
     QUERY_SERVICE_CONFIGW* config = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(config_bytes);
     DWORD needed = 0;
     if (service && QueryServiceConfigW(service, config, sizeof config_bytes, &needed) &&
-        config->lpServiceStartName && config->lpServiceStartName[0] &&
-        _wcsicmp(config->lpServiceStartName, L"LocalSystem") != 0) {
+        config->lpServiceStartName && config->lpServiceStartName[0]) {
         const wchar_t* name = config->lpServiceStartName;
-        if (name[0] == L'.' && name[1] == L'\\') name += 2;
-        DWORD sid_size = SECURITY_MAX_SID_SIZE;
-        wchar_t domain[DOMAIN_NAME_CAPACITY];
-        DWORD domain_size = DOMAIN_NAME_CAPACITY;
-        SID_NAME_USE use;
-        found = LookupAccountNameW(nullptr, name, sid, &sid_size, domain, &domain_size, &use);
+        found = account_sid(name, service_account_kind(name), sid);
     }
     if (service) CloseServiceHandle(service);
     CloseServiceHandle(manager);
+    return found;
+}
+
+bool process_user_sid(BYTE* sid) {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    BYTE user_bytes[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    DWORD size = 0;
+    bool found =
+        GetTokenInformation(token, TokenUser, user_bytes, sizeof user_bytes, &size) &&
+        CopySid(SECURITY_MAX_SID_SIZE, sid, reinterpret_cast<TOKEN_USER*>(user_bytes)->User.Sid);
+    CloseHandle(token);
     return found;
 }
