@@ -6,7 +6,7 @@
 
 #include <string>
 
-// Both follow the table of common/swap_table.h, and first repair what a
+// Both run the engine of common/own_java_swap.h, which first repairs what a
 // start that was killed mid-way left.
 
 // Puts a ready Java.new in place once no process runs from Java, and tries
