@@ -1,0 +1,311 @@
+#include "provisioning/own_java_actions.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "common/own_java_names.h"
+#include "provisioning/delete_tree.h"
+#include "provisioning/discovery.h"
+#include "provisioning/host.h"
+#include "provisioning/policy_marker.h"
+#include "provisioning/working_folder.h"
+#include "win_base/error_text.h"
+
+// Format notes on links (each tried under Wine 8): a Unix link to a folder
+// shows as a folder reparse point, a link to a file as the file itself; no
+// Win32 call removes or moves either as the link, and DeleteFileW deletes
+// what a file link leads to. A rename onto a name replaces the name itself,
+// link or not, on Windows and under Wine, so every write and every removal
+// of a file here is a rename of a file made new for it onto the name.
+
+namespace {
+
+constexpr DWORD RETRY_PAUSE_MS = 1000;
+
+WinOwnJava& own_of(void* context) {
+    return *static_cast<WinOwnJava*>(context);
+}
+
+void place_path(void* context, OwnJavaPlace place, const char* inner, wchar_t* out) {
+    own_java_path(own_of(context), place, out);
+    if (!inner) return;
+    wchar_t name[MAX_PATH];
+    size_t i = 0;
+    for (; inner[i] && i + 1 < MAX_PATH; ++i)
+        name[i] = static_cast<wchar_t>(static_cast<unsigned char>(inner[i]));
+    name[i] = 0;
+    wchar_t folder[PATH_CAPACITY];
+    lstrcpynW(folder, out, PATH_CAPACITY);
+    join_path(folder, name, out);
+}
+
+SwapEntry entry_at(const wchar_t* path) {
+    DWORD attributes = GetFileAttributesW(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return SwapEntry::absent;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return SwapEntry::link;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return SwapEntry::folder;
+    return SwapEntry::other;
+}
+
+SwapEntry look(void* context, OwnJavaPlace place) {
+    wchar_t path[PATH_CAPACITY];
+    place_path(context, place, nullptr, path);
+    return entry_at(path);
+}
+
+// MoveFileExW without replacing or copying, tried up to retries + 1 times, a
+// start-pending heartbeat and one second before each retry. A link is never
+// moved: under Wine the move carries what it links to.
+uint32_t move(void* context, OwnJavaPlace from, OwnJavaPlace to, int retries) {
+    wchar_t source[PATH_CAPACITY];
+    wchar_t target[PATH_CAPACITY];
+    place_path(context, from, nullptr, source);
+    place_path(context, to, nullptr, target);
+    for (int attempt = 0;; ++attempt) {
+        if (entry_at(source) == SwapEntry::link) return ERROR_CANT_ACCESS_FILE;
+        if (MoveFileExW(source, target, 0)) return 0;
+        DWORD error = GetLastError();
+        if (attempt == retries) return error;
+        provisioning_heartbeat();
+        Sleep(RETRY_PAUSE_MS);
+    }
+}
+
+bool remove_tree_at(void* context, OwnJavaPlace place) {
+    wchar_t path[PATH_CAPACITY];
+    place_path(context, place, nullptr, path);
+    if (entry_at(path) == SwapEntry::absent) return true;
+    delete_tree(path);
+    return entry_at(path) == SwapEntry::absent;
+}
+
+uint32_t write_file(void* context, OwnJavaPlace place, const char* inner, const char* bytes,
+                    size_t nbytes) {
+    wchar_t path[PATH_CAPACITY];
+    place_path(context, place, inner, path);
+    return replace_small_file(path, bytes, static_cast<DWORD>(nbytes));
+}
+
+uint32_t remove_file(void* context, OwnJavaPlace place, const char* inner) {
+    wchar_t path[PATH_CAPACITY];
+    place_path(context, place, inner, path);
+    return remove_name(path);
+}
+
+bool read_file(void* context, OwnJavaPlace place, char* out, size_t capacity, size_t* nbytes_ret) {
+    wchar_t path[PATH_CAPACITY];
+    place_path(context, place, nullptr, path);
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    bool plain = GetFileInformationByHandle(file, &info) &&
+                 !(info.dwFileAttributes &
+                   (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY));
+    size_t done = 0;
+    while (plain && done + 1 < capacity) {
+        DWORD got = 0;
+        DWORD want = capacity - 1 - done > 65536 ? 65536 : static_cast<DWORD>(capacity - 1 - done);
+        if (!ReadFile(file, out + done, want, &got, nullptr)) plain = false;
+        if (got == 0) break;
+        done += got;
+    }
+    CloseHandle(file);
+    if (!plain) return false;
+    out[done] = '\0';
+    *nbytes_ret = done;
+    return true;
+}
+
+bool read_marker(void* context, OwnJavaPlace folder, const char* key, char* value,
+                 size_t capacity) {
+    wchar_t path[PATH_CAPACITY];
+    place_path(context, folder, nullptr, path);
+    return read_marker_value(path, key, value, capacity);
+}
+
+bool java_runs(void* context, OwnJavaPlace folder) {
+    wchar_t path[PATH_CAPACITY];
+    place_path(context, folder, nullptr, path);
+    return java_runs_here(path);
+}
+
+const wchar_t* reason_text(OwnJavaReason reason) {
+    switch (reason) {
+    case OwnJavaReason::none:
+        break;
+    case OwnJavaReason::does_not_run:
+        return L"it does not run here";
+    case OwnJavaReason::started_twice:
+        return L"it was started twice and the server never came up";
+    case OwnJavaReason::earlier_start_ended:
+        return L"an earlier start was ended while it took it back";
+    }
+    return L"";
+}
+
+void note(void* context, const OwnJavaNote& n) {
+    wchar_t at[PATH_CAPACITY];
+    place_path(context, n.place, nullptr, at);
+    const wchar_t* error = system_error_text(n.error);
+    switch (n.event) {
+    case OwnJavaEvent::put_back_failed:
+        provisioning_log(L"MavroMFT's Java before the last update could not be put back from %ls "
+                         L"(%ls); the swap waits until it can",
+                         at, error);
+        break;
+    case OwnJavaEvent::staged_is_link:
+        provisioning_log(L"%ls is a link, not a folder: it is not put in place, and what it "
+                         L"links to is left alone",
+                         at);
+        break;
+    case OwnJavaEvent::link_left:
+        provisioning_log(L"%ls is a link and could not be removed as a link; it is left where it "
+                         L"is, and what it links to is left alone",
+                         at);
+        break;
+    case OwnJavaEvent::link_removed:
+        provisioning_log(L"%ls was a link where the own Java keeps its files: the link is "
+                         L"removed, and what it linked to is left alone",
+                         at);
+        break;
+    case OwnJavaEvent::waits_in_use:
+        break; // the moves wait on Windows
+    case OwnJavaEvent::waits_spare:
+        provisioning_log(L"MavroMFT's new Java (Temurin %hs) waits: %ls could not be "
+                         L"removed. The server tries again in its next update window",
+                         n.release, at);
+        break;
+    case OwnJavaEvent::waits_state_not_written:
+        provisioning_log(L"MavroMFT's new Java (Temurin %hs) waits: %ls could not be written "
+                         L"(%ls)",
+                         n.release, at, error);
+        break;
+    case OwnJavaEvent::waits_not_moved_aside:
+        provisioning_log(L"MavroMFT's new Java (Temurin %hs) waits: %ls could not be moved aside "
+                         L"(%ls); a process may still run from it. The server tries again in its "
+                         L"next update window",
+                         n.release, at, error);
+        break;
+    case OwnJavaEvent::not_put_in_place:
+        provisioning_log(
+            L"MavroMFT's new Java could not be put in place (%ls); the Java before it is used",
+            error);
+        break;
+    case OwnJavaEvent::put_in_place:
+        provisioning_log(L"MavroMFT's own Java: Temurin %hs is put in place (before it: %hs)",
+                         n.release, n.before);
+        break;
+    case OwnJavaEvent::take_back_stuck:
+        provisioning_log(L"MavroMFT's new Java could not be taken back out (%ls): %ls could not "
+                         L"be moved (%ls); it stays in use",
+                         reason_text(n.reason), at, error);
+        break;
+    case OwnJavaEvent::taken_back:
+        provisioning_log(
+            L"MavroMFT's new Java was taken back out (%ls); the Java before it is used",
+            reason_text(n.reason));
+        break;
+    case OwnJavaEvent::stays_in_use:
+        provisioning_log(L"MavroMFT's new Java stays in use (%ls): there is no Java before it "
+                         L"to go back to",
+                         reason_text(n.reason));
+        break;
+    case OwnJavaEvent::take_back_finished:
+        provisioning_log(L"MavroMFT's new Java: the take-back an earlier start began is "
+                         L"finished; %ls is used",
+                         at);
+        break;
+    }
+}
+
+// A file made new beside `path` for replacing it, open for writing and
+// renaming; INVALID_HANDLE_VALUE with the last error set when it cannot be
+// made (whatever stands at its name is left alone).
+HANDLE create_beside(const wchar_t* path) {
+    wchar_t fresh[PATH_CAPACITY];
+    lstrcpynW(fresh, path, PATH_CAPACITY - 8);
+    lstrcatW(fresh, L".tmp");
+    return CreateFileW(fresh, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+// Renames the open file onto `path`, replacing what stands there.
+bool rename_onto(HANDLE file, const wchar_t* path) {
+    size_t length = wcslen(path);
+    size_t nbytes = sizeof(FILE_RENAME_INFO) + length * sizeof(wchar_t);
+    FILE_RENAME_INFO* rename = static_cast<FILE_RENAME_INFO*>(calloc(1, nbytes));
+    if (!rename) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    rename->ReplaceIfExists = TRUE;
+    rename->FileNameLength = static_cast<DWORD>(length * sizeof(wchar_t));
+    memcpy(rename->FileName, path, length * sizeof(wchar_t));
+    bool renamed =
+        SetFileInformationByHandle(file, FileRenameInfo, rename, static_cast<DWORD>(nbytes)) != 0;
+    free(rename);
+    return renamed;
+}
+
+bool delete_on_close(HANDLE file) {
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                      sizeof disposition) != 0;
+}
+
+} // namespace
+
+void locate_own_java(WinOwnJava* own) {
+    lstrcpynW(own->folder, provisioning_host.working_dir ? provisioning_host.working_dir : L".",
+              PATH_CAPACITY);
+}
+
+void own_java_path(const WinOwnJava& own, OwnJavaPlace place, wchar_t* out) {
+    char name[OWN_JAVA_NAME_CAPACITY];
+    own_java_name_text(place, name);
+    wchar_t wide[OWN_JAVA_NAME_CAPACITY];
+    for (size_t i = 0; i < sizeof name; ++i)
+        wide[i] = static_cast<wchar_t>(name[i]);
+    resolve_path(own.folder, wide, out);
+}
+
+DWORD replace_small_file(const wchar_t* path, const void* bytes, DWORD nbytes) {
+    HANDLE file = create_beside(path);
+    if (file == INVALID_HANDLE_VALUE) return GetLastError();
+    DWORD written = 0;
+    DWORD error = 0;
+    if (!WriteFile(file, bytes, nbytes, &written, nullptr) || written != nbytes)
+        error = written != nbytes && GetLastError() == 0 ? ERROR_WRITE_FAULT : GetLastError();
+    if (error == 0 && !rename_onto(file, path)) error = GetLastError();
+    if (error != 0) delete_on_close(file);
+    CloseHandle(file);
+    return error;
+}
+
+DWORD remove_name(const wchar_t* path) {
+    if (entry_at(path) == SwapEntry::absent) return 0;
+    HANDLE file = create_beside(path);
+    if (file == INVALID_HANDLE_VALUE) return GetLastError();
+    DWORD error = rename_onto(file, path) ? 0 : GetLastError();
+    delete_on_close(file);
+    CloseHandle(file);
+    return error;
+}
+
+OwnJavaActions win_own_java_actions(WinOwnJava* own) {
+    OwnJavaActions actions = {};
+    actions.context = own;
+    actions.rules = {SwapLineForm::scan, "", "?"};
+    actions.look = look;
+    actions.move = move;
+    actions.remove_tree = remove_tree_at;
+    actions.write_file = write_file;
+    actions.remove_file = remove_file;
+    actions.read_file = read_file;
+    actions.read_marker = read_marker;
+    actions.java_runs = java_runs;
+    actions.java_free = nullptr;
+    actions.note = note;
+    return actions;
+}
