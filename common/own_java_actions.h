@@ -83,8 +83,8 @@ struct OwnJavaActions {
     // A small file at the place (or the file `inner` in the folder at the
     // place, when inner is not null), replacing the name and never writing
     // through a link. 0 or an error code.
-    uint32_t (*write_file)(void* context, OwnJavaPlace place, const char* inner,
-                           const char* bytes, size_t nbytes);
+    uint32_t (*write_file)(void* context, OwnJavaPlace place, const char* inner, const char* bytes,
+                           size_t nbytes);
     // Removes the file's name; a link only as the link alone. 0 or an error code.
     uint32_t (*remove_file)(void* context, OwnJavaPlace place, const char* inner);
     // Up to capacity - 1 bytes of a plain file (a link is not read) and a

@@ -60,8 +60,7 @@ SwapEntry look_at(const SwapRun& run, OwnJavaPlace at) {
 }
 
 void note(const SwapRun& run, OwnJavaEvent event, OwnJavaPlace at = JAVA, const char* release = "",
-          const char* before = "", OwnJavaReason reason = OwnJavaReason::none,
-          uint32_t error = 0) {
+          const char* before = "", OwnJavaReason reason = OwnJavaReason::none, uint32_t error = 0) {
     OwnJavaNote n = {event, at, release, before, reason, error};
     run.actions->note(run.actions->context, n);
 }
@@ -96,6 +95,31 @@ uint32_t move(const SwapRun& run, OwnJavaPlace from, OwnJavaPlace to, int retrie
     return run.actions->move(run.actions->context, from, to, retries);
 }
 
+// Moves to the first name of the family that takes it. A name can look free
+// and still be taken (Wine shows no dangling link, yet refuses a move onto
+// it), so each free name is tried once before the first is tried again with
+// the retries. Gives the name used in *spare_ret.
+uint32_t move_into_family(const SwapRun& run, OwnJavaPlace from, OwnJavaName family, int retries,
+                          int* spare_ret) {
+    int first_free = -1;
+    uint32_t error = 0;
+    for (int spare = 0; spare < OWN_JAVA_SPARE_NAMES; ++spare) {
+        if (look_at(run, place(family, spare)) != SwapEntry::absent) continue;
+        if (first_free < 0) first_free = spare;
+        *spare_ret = spare;
+        if ((error = move(run, from, place(family, spare))) == 0) return 0;
+    }
+    // With no name free, the move onto a taken one fails with the system's
+    // own word for it.
+    if (first_free < 0) {
+        *spare_ret = 0;
+        return move(run, from, place(family, 0));
+    }
+    if (retries == 0) return error;
+    *spare_ret = first_free;
+    return move(run, from, place(family, first_free), retries);
+}
+
 SwapScene look(SwapRun& run) {
     SwapScene scene = {};
     scene.java = look_at(run, JAVA);
@@ -105,18 +129,18 @@ SwapScene look(SwapRun& run) {
     scene.old_java = run.old_java.folder_at >= 0 ? SwapEntry::folder : SwapEntry::absent;
     scene.bad_java = run.bad_java.folder_at >= 0 ? SwapEntry::folder : SwapEntry::absent;
     char ready[8];
-    scene.staged_ready = scene.staged == SwapEntry::folder && read_marker(run, STAGED, "ready", ready) &&
-                         strcmp(ready, "1") == 0;
+    scene.staged_ready = scene.staged == SwapEntry::folder &&
+                         read_marker(run, STAGED, "ready", ready) && strcmp(ready, "1") == 0;
 
     // A link at Java.swap is no line: what it links to is no one's swap.
     char text[SWAP_LINE_CAPACITY * 4];
     size_t nbytes = 0;
-    scene.has_state = look_at(run, STATE) == SwapEntry::other &&
-                      run.actions->read_file(run.actions->context, STATE, text, sizeof text, &nbytes);
-    SwapFields fields = scene.has_state
-                            ? read_swap_fields(std::string_view(text, nbytes),
-                                               run.actions->rules.line_form)
-                            : SwapFields{};
+    scene.has_state =
+        look_at(run, STATE) == SwapEntry::other &&
+        run.actions->read_file(run.actions->context, STATE, text, sizeof text, &nbytes);
+    SwapFields fields = scene.has_state ? read_swap_fields(std::string_view(text, nbytes),
+                                                           run.actions->rules.line_form)
+                                        : SwapFields{};
     copy_field(run.release_before, fields.replaced_release, run.actions->rules.missing_field);
     copy_field(run.new_release, fields.new_release, run.actions->rules.missing_field);
     run.start_count = fields.start_count;
@@ -204,8 +228,9 @@ void swap_in(SwapRun& run) {
              OwnJavaReason::none, error);
         return;
     }
-    OwnJavaPlace old_java = place(OwnJavaName::old_java, run.old_java.free_at);
-    if (had_java && (error = move(run, JAVA, old_java, MOVE_ASIDE_RETRIES)) != 0) {
+    int old_spare = 0;
+    if (had_java && (error = move_into_family(run, JAVA, OwnJavaName::old_java, MOVE_ASIDE_RETRIES,
+                                              &old_spare)) != 0) {
         remove_state(run);
         note(run, OwnJavaEvent::waits_not_moved_aside, JAVA, new_release, "", OwnJavaReason::none,
              error);
@@ -214,7 +239,8 @@ void swap_in(SwapRun& run) {
     if ((error = move(run, STAGED, JAVA, MOVE_IN_RETRIES)) != 0) {
         // Without the old Java back the line stays, and the next start puts
         // it back.
-        if (!had_java || move(run, old_java, JAVA) == 0) remove_state(run);
+        if (!had_java || move(run, place(OwnJavaName::old_java, old_spare), JAVA) == 0)
+            remove_state(run);
         note(run, OwnJavaEvent::not_put_in_place, JAVA, "", "", OwnJavaReason::none, error);
         return;
     }
@@ -256,21 +282,21 @@ OwnJavaReason take_back_reason(const SwapRun& run, const SwapProgress& progress)
 }
 
 const char* reason_release(const SwapRun& run, OwnJavaReason reason) {
-    return reason == OwnJavaReason::does_not_run && run.swapped ? run.swapped_new
-                                                                : run.new_release;
+    return reason == OwnJavaReason::does_not_run && run.swapped ? run.swapped_new : run.new_release;
 }
 
 void take_back(SwapRun& run, OwnJavaReason reason) {
     const char* release = reason_release(run, reason);
     for (int spare = 0; spare < OWN_JAVA_SPARE_NAMES; ++spare) {
         OwnJavaPlace at = place(OwnJavaName::bad_java, spare);
-        if (look_at(run, at) == SwapEntry::folder) run.actions->remove_tree(run.actions->context, at);
+        if (look_at(run, at) == SwapEntry::folder)
+            run.actions->remove_tree(run.actions->context, at);
     }
-    run.bad_java = look_family(run, OwnJavaName::bad_java);
     // Single attempts: when Java is still in use it stays, and with the line
     // gone it is not counted again.
-    OwnJavaPlace bad_java = place(OwnJavaName::bad_java, run.bad_java.free_at);
-    uint32_t error = run.bad_java.free_at < 0 ? 1 : move(run, JAVA, bad_java);
+    int bad_spare = 0;
+    uint32_t error = move_into_family(run, JAVA, OwnJavaName::bad_java, 0, &bad_spare);
+    OwnJavaPlace bad_java = place(OwnJavaName::bad_java, bad_spare);
     if (error != 0) {
         remove_state(run);
         note(run, OwnJavaEvent::take_back_stuck, JAVA, release, "", reason, error);

@@ -39,9 +39,33 @@ void place_path(void* context, OwnJavaPlace place, const char* inner, wchar_t* o
     join_path(folder, name, out);
 }
 
+// Wine finds no attributes for a dangling link, nor finds it by its exact
+// name, yet lists it to a pattern, and a move onto its name fails: whatever
+// the folder lists is there. The pattern is the name with its last letter
+// open, so that the listing is the folder's and stays short.
+bool listed(const wchar_t* path) {
+    wchar_t pattern[PATH_CAPACITY];
+    lstrcpynW(pattern, path, PATH_CAPACITY);
+    size_t length = wcslen(pattern);
+    if (length == 0) return false;
+    pattern[length - 1] = L'?';
+    const wchar_t* name = wcsrchr(path, L'\\');
+    name = name ? name + 1 : path;
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW(pattern, &entry);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    bool found = false;
+    do
+        found = _wcsicmp(entry.cFileName, name) == 0;
+    while (!found && FindNextFileW(search, &entry));
+    FindClose(search);
+    return found;
+}
+
 SwapEntry entry_at(const wchar_t* path) {
     DWORD attributes = GetFileAttributesW(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES) return SwapEntry::absent;
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return listed(path) ? SwapEntry::link : SwapEntry::absent;
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return SwapEntry::link;
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return SwapEntry::folder;
     return SwapEntry::other;
@@ -99,9 +123,9 @@ bool read_file(void* context, OwnJavaPlace place, char* out, size_t capacity, si
                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION info;
-    bool plain = GetFileInformationByHandle(file, &info) &&
-                 !(info.dwFileAttributes &
-                   (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY));
+    bool plain =
+        GetFileInformationByHandle(file, &info) &&
+        !(info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY));
     size_t done = 0;
     while (plain && done + 1 < capacity) {
         DWORD got = 0;
