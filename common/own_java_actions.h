@@ -80,6 +80,9 @@ struct OwnJavaActions {
     // inside; a link at the place is removed only as the link alone. True when
     // nothing stands at the place any more.
     bool (*remove_tree)(void* context, OwnJavaPlace place);
+    // A new folder at the place, refused when anything (a link included)
+    // already stands there. 0 or an error code.
+    uint32_t (*make_folder)(void* context, OwnJavaPlace place);
     // A small file at the place (or the file `inner` in the folder at the
     // place, when inner is not null), replacing the name and never writing
     // through a link. 0 or an error code.
@@ -91,6 +94,8 @@ struct OwnJavaActions {
     // terminator; false when there is none.
     bool (*read_file)(void* context, OwnJavaPlace place, char* out, size_t capacity,
                       size_t* nbytes_ret);
+    // A plain file `inner` stands in the real folder at the place.
+    bool (*has_file)(void* context, OwnJavaPlace folder, const char* inner);
     // A key of the own-Java marker in the folder at the place, cut to
     // capacity - 1; false when the marker or the key is missing.
     bool (*read_marker)(void* context, OwnJavaPlace folder, const char* key, char* value,

@@ -62,6 +62,19 @@ bool remove_tree_at(void* context, OwnJavaPlace place) {
     return !path_exists(path);
 }
 
+uint32_t make_folder(void* context, OwnJavaPlace place) {
+    std::string path = own_java_path(own_of(context), place);
+    if (mkdir(path.c_str(), 0777) != 0) return static_cast<uint32_t>(errno);
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 0 : EEXIST;
+}
+
+bool has_file(void* context, OwnJavaPlace folder, const char* inner) {
+    struct stat st;
+    return lstat(inner_path(own_of(context), folder, inner).c_str(), &st) == 0 &&
+           S_ISREG(st.st_mode);
+}
+
 uint32_t write_file(void* context, OwnJavaPlace place, const char* inner, const char* bytes,
                     size_t nbytes) {
     std::string path = inner_path(own_of(context), place, inner);
@@ -157,7 +170,9 @@ OwnJavaActions posix_own_java_actions(PosixOwnJava* own) {
     actions.look = look;
     actions.move = move;
     actions.remove_tree = remove_tree_at;
+    actions.make_folder = make_folder;
     actions.write_file = write_file;
+    actions.has_file = has_file;
     actions.remove_file = remove_file;
     actions.read_file = read_file;
     actions.read_marker = read_marker;

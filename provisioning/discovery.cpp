@@ -134,7 +134,12 @@ void find_java(const wchar_t* java_setting, bool application_start, wchar_t* exe
     working_path(OWN_JAVA_FOLDER_WIDE.text, own_java);
     wchar_t candidate[PATH_CAPACITY];
     join_bin_program(own_java, name, candidate);
-    if (is_existing_file(candidate) && !has_downloading_marker(own_java)) {
+    // A link at Java is never the own Java: under Wine it would start
+    // whatever the link leads to.
+    DWORD own_attributes = GetFileAttributesW(own_java);
+    bool own_is_link = own_attributes != INVALID_FILE_ATTRIBUTES &&
+                       (own_attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    if (!own_is_link && is_existing_file(candidate) && !has_downloading_marker(own_java)) {
         wcscpy(executable, candidate);
         return;
     }

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 #include <string.h>
+#include <wchar.h>
 
 #include "common/own_java_names.h"
 #include "provisioning/delete_tree.h"
@@ -95,12 +96,60 @@ uint32_t move(void* context, OwnJavaPlace from, OwnJavaPlace to, int retries) {
     }
 }
 
+// Whether the folder holds nothing but the unfinished-download marker.
+bool only_marker_left(const wchar_t* folder) {
+    wchar_t pattern[PATH_CAPACITY];
+    join_path(folder, L"*", pattern);
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW(pattern, &entry);
+    if (search == INVALID_HANDLE_VALUE) return true;
+    bool only = true;
+    do {
+        const wchar_t* name = entry.cFileName;
+        if (wcscmp(name, L".") != 0 && wcscmp(name, L"..") != 0 &&
+            _wcsicmp(name, DOWNLOADING_MARKER) != 0)
+            only = false;
+    } while (only && FindNextFileW(search, &entry));
+    FindClose(search);
+    return only;
+}
+
+// A folder holding the unfinished-download marker loses it last: held open
+// without delete sharing, the marker outlasts the first pass, so a kill in
+// the middle of the removal still leaves a folder marked as unfinished and
+// never a remnant that passes for a complete own Java.
 bool remove_tree_at(void* context, OwnJavaPlace place) {
     wchar_t path[PATH_CAPACITY];
     place_path(context, place, nullptr, path);
     if (entry_at(path) == SwapEntry::absent) return true;
+    wchar_t marker[PATH_CAPACITY];
+    join_path(path, DOWNLOADING_MARKER, marker);
+    HANDLE held = entry_at(path) == SwapEntry::folder
+                      ? CreateFileW(marker, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)
+                      : INVALID_HANDLE_VALUE;
     delete_tree(path);
+    if (held != INVALID_HANDLE_VALUE) {
+        CloseHandle(held);
+        // What a program still holds stays, and so does the marker with it.
+        if (only_marker_left(path)) delete_tree(path);
+    }
     return entry_at(path) == SwapEntry::absent;
+}
+
+uint32_t make_folder(void* context, OwnJavaPlace place) {
+    wchar_t path[PATH_CAPACITY];
+    place_path(context, place, nullptr, path);
+    if (!CreateDirectoryW(path, nullptr)) return GetLastError();
+    return entry_at(path) == SwapEntry::folder ? 0 : ERROR_ALREADY_EXISTS;
+}
+
+bool has_file(void* context, OwnJavaPlace folder, const char* inner) {
+    wchar_t path[PATH_CAPACITY];
+    place_path(context, folder, inner, path);
+    DWORD attributes = GetFileAttributesW(path);
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
 }
 
 uint32_t write_file(void* context, OwnJavaPlace place, const char* inner, const char* bytes,
@@ -324,7 +373,9 @@ OwnJavaActions win_own_java_actions(WinOwnJava* own) {
     actions.look = look;
     actions.move = move;
     actions.remove_tree = remove_tree_at;
+    actions.make_folder = make_folder;
     actions.write_file = write_file;
+    actions.has_file = has_file;
     actions.remove_file = remove_file;
     actions.read_file = read_file;
     actions.read_marker = read_marker;

@@ -193,7 +193,7 @@ def mac_cases(rounds):
                 and os.path.isfile(os.path.join(java, "lib", "libjli.so")))
 
     def own_names(app):
-        allowed = {"Java", "Java.new", "Java.download", "Java.lock", "Java.verify.pem",
+        allowed = {"Java", "Java.download", "Java.lock", "Java.unpacking", "Java.verify.pem",
                    "Java.verify.sig", "MavroTest.app", "MavroTest.jar", "backup", "logs",
                    "user-notes.txt", "doubles", "jli.log"}
         return all(name in allowed for name in os.listdir(app.folder))
