@@ -27,6 +27,7 @@ constexpr OwnJavaPlace UNPACK = {OwnJavaName::unpack, 0};
 struct InstallRun {
     const OwnJavaActions* a;
     const InstallSteps* s;
+    OwnJavaPlace unpack; // the name unpacked into
 };
 
 void note(const InstallRun& run, InstallEvent event, OwnJavaPlace at, uint32_t error = 0,
@@ -102,44 +103,56 @@ bool java_needs_installing(const InstallRun& run) {
     return set_aside(run);
 }
 
-// Java.unpacking made new, with the unfinished-download marker first.
-bool make_unpack_folder(const InstallRun& run) {
-    if (look(run, UNPACK) != SwapEntry::absent && !run.a->remove_tree(run.a->context, UNPACK)) {
-        note(run, InstallEvent::spare_stuck, UNPACK);
-        return false;
-    }
-    uint32_t error = run.a->make_folder(run.a->context, UNPACK);
-    const char* release = run.s->release_name(run.s->context);
-    if (error == 0)
-        error = run.a->write_file(run.a->context, UNPACK, DOWNLOADING_MARKER_NAME, release,
+// Java.unpacking made new, with the unfinished-download marker first. A
+// name that cannot be cleared (a link the platform cannot remove as the link
+// alone) is passed over for the next spare name.
+bool make_unpack_folder(InstallRun& run) {
+    uint32_t error = 0;
+    bool stuck = false;
+    for (int spare = 0; spare < OWN_JAVA_SPARE_NAMES; ++spare) {
+        OwnJavaPlace at = {OwnJavaName::unpack, spare};
+        if (look(run, at) != SwapEntry::absent && !run.a->remove_tree(run.a->context, at)) {
+            stuck = true;
+            continue;
+        }
+        if ((error = run.a->make_folder(run.a->context, at)) != 0) continue;
+        run.unpack = at;
+        const char* release = run.s->release_name(run.s->context);
+        error = run.a->write_file(run.a->context, at, DOWNLOADING_MARKER_NAME, release,
                                   strlen(release));
-    if (error == 0) return true;
-    note(run, InstallEvent::folder_not_made, UNPACK, error);
+        if (error == 0) return true;
+        run.a->remove_tree(run.a->context, at);
+        break;
+    }
+    if (stuck && error == 0)
+        note(run, InstallEvent::spare_stuck, UNPACK);
+    else
+        note(run, InstallEvent::folder_not_made, run.unpack, error);
     return false;
 }
 
 // Unpacked, probed, marked, then renamed into Java; false when any step
-// failed (reported), with Java.unpacking then left for the caller to remove.
-bool unpack_and_put_in_place(const InstallRun& run) {
+// failed (reported), with the unpack folder then left for the caller to remove.
+bool unpack_and_put_in_place(InstallRun& run) {
     run.s->show_stage(run.s->context, InstallStage::unpacking);
-    if (!run.s->unpack(run.s->context, UNPACK)) return false;
+    if (!run.s->unpack(run.s->context, run.unpack)) return false;
     run.s->show_stage(run.s->context, InstallStage::checking);
-    if (!run.a->java_runs(run.a->context, UNPACK)) {
-        note(run, InstallEvent::does_not_run, UNPACK);
+    if (!run.a->java_runs(run.a->context, run.unpack)) {
+        note(run, InstallEvent::does_not_run, run.unpack);
         return false;
     }
     char marker[OWN_JAVA_MARKER_TEXT_CAPACITY];
     size_t nbytes = run.s->marker_text(run.s->context, marker, sizeof marker);
     uint32_t error =
-        run.a->write_file(run.a->context, UNPACK, OWN_JAVA_MARKER_NAME, marker, nbytes);
+        run.a->write_file(run.a->context, run.unpack, OWN_JAVA_MARKER_NAME, marker, nbytes);
     if (error != 0) {
-        note(run, InstallEvent::marker_not_written, UNPACK, error);
+        note(run, InstallEvent::marker_not_written, run.unpack, error);
         return false;
     }
     // Only once the own-Java marker stands (a failure here is not checked:
     // the rename below makes the folder the own Java all the same).
-    run.a->remove_file(run.a->context, UNPACK, DOWNLOADING_MARKER_NAME);
-    if ((error = run.a->move(run.a->context, UNPACK, JAVA, 0)) != 0) {
+    run.a->remove_file(run.a->context, run.unpack, DOWNLOADING_MARKER_NAME);
+    if ((error = run.a->move(run.a->context, run.unpack, JAVA, 0)) != 0) {
         note(run, InstallEvent::not_put_in_place, JAVA, error);
         return false;
     }
@@ -150,7 +163,7 @@ bool unpack_and_put_in_place(const InstallRun& run) {
 } // namespace
 
 void run_own_java_install(const OwnJavaActions& actions, const InstallSteps& steps) {
-    InstallRun run = {&actions, &steps};
+    InstallRun run = {&actions, &steps, UNPACK};
     if (!java_needs_installing(run) || !steps.wanted(steps.context)) return;
     steps.begin(steps.context);
     bool checked = !stopped(run) && steps.ask_adoptium(steps.context) && !stopped(run) &&
@@ -158,6 +171,6 @@ void run_own_java_install(const OwnJavaActions& actions, const InstallSteps& ste
                    steps.check_signature(steps.context) && !stopped(run) &&
                    steps.room_to_unpack(steps.context);
     if (checked && make_unpack_folder(run) && !unpack_and_put_in_place(run))
-        actions.remove_tree(actions.context, UNPACK);
+        actions.remove_tree(actions.context, run.unpack);
     steps.end(steps.context);
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "provisioning/host.h"
+#include "provisioning/replace_name.h"
 #include "win_base/error_text.h"
 #include "win_base/paths.h"
 
@@ -94,8 +95,20 @@ bool remove_entry(const wchar_t* path, int depth) {
         CloseHandle(entry);
         return removed;
     }
-    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && depth < MAX_TREE_DEPTH)
-        remove_children(entry, path, depth);
+    if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        // Under Wine this may be a link to a file, shown as the file, whose
+        // delete disposition would delete what it leads to: the name goes by
+        // a rename onto it instead. A read-only file refuses that until its
+        // attributes are normal.
+        CloseHandle(entry);
+        DWORD error = remove_name(path);
+        if (error == ERROR_ACCESS_DENIED && (attributes & FILE_ATTRIBUTE_READONLY) &&
+            SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL))
+            error = remove_name(path);
+        SetLastError(error);
+        return error == 0;
+    }
+    if (depth < MAX_TREE_DEPTH) remove_children(entry, path, depth);
     bool marked = mark_removed(entry, info.dwFileAttributes);
     CloseHandle(entry);
     return marked;

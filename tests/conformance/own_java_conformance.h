@@ -14,9 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <string>
 #include <vector>
 
+#include "common/own_java_install.h"
 #include "common/own_java_swap.h"
 
 namespace conformance {
@@ -26,8 +29,8 @@ namespace conformance {
 class Bed {
   public:
     virtual ~Bed() = default;
-    // A Java home at the own-folder name with this marker; `runs`: its java
-    // passes the try-out.
+    // A Java home at the own-folder name with this marker (none when empty);
+    // `runs`: its java passes the try-out.
     virtual void make_java(const std::string& name, const std::string& marker, bool runs) = 0;
     // Runs a shell script with O and U set to the own and the user's folder.
     virtual void shell(const std::string& script) = 0;
@@ -157,6 +160,23 @@ inline void links_are_never_followed(Bed& bed) {
     }
 }
 
+// Links inside a folder the engine removes (a spare Java.old at a swap)
+// are removed as links or left, never followed.
+inline void links_inside_a_removed_tree_are_never_followed(Bed& bed) {
+    for (const LinkKind& kind : LINK_KINDS) {
+        bed.reset();
+        make_user_things(bed);
+        std::string before = bed.user_listing();
+        make_scene(bed, Scene::swap, "");
+        bed.make_java("Java.old", "release=X\n", true);
+        bed.shell("mkdir -p \"$O/Java.old/lib\"");
+        make_at(bed, "Java.old/lib/inside", kind);
+        server_start(bed.actions());
+        EXPECT_EQ(bed.user_listing(), before) << kind.what;
+        EXPECT_EQ(release_in(bed, "Java"), "B") << kind.what;
+    }
+}
+
 // The actions of a start that is killed after `budget` changes on disk:
 // from then on nothing more changes, as if the process had ended there.
 struct Killed {
@@ -248,6 +268,235 @@ inline void java_old_comes_back_only_with_a_line(Bed& bed) {
         if (line) {
             EXPECT_EQ(release_in(bed, "Java"), "A");
         }
+    }
+}
+
+// The installation, with steps that stand in for the network and the
+// unpacking: what it does with the folders is the engine's and the actions'.
+struct FakeInstall {
+    Bed* bed;
+    bool wanted = true;
+    bool runs = true;
+    std::string during_download; // a shell script run while "downloading"
+    std::vector<InstallEvent> events;
+};
+
+inline FakeInstall*& fake_now() {
+    static FakeInstall* current = nullptr;
+    return current;
+}
+
+inline std::string name_of(OwnJavaPlace place) {
+    char name[OWN_JAVA_NAME_CAPACITY];
+    own_java_name_text(place, name);
+    return name;
+}
+
+inline InstallSteps fake_steps(FakeInstall* fake) {
+    fake_now() = fake;
+    InstallSteps s = {};
+    s.context = fake;
+    s.wanted = [](void* c) { return static_cast<FakeInstall*>(c)->wanted; };
+    s.begin = [](void*) {};
+    s.ask_adoptium = [](void*) { return true; };
+    s.download = [](void* c) {
+        FakeInstall* f = static_cast<FakeInstall*>(c);
+        if (!f->during_download.empty()) f->bed->shell(f->during_download);
+        return true;
+    };
+    s.check_signature = [](void*) { return true; };
+    s.room_to_unpack = [](void*) { return true; };
+    s.unpack = [](void* c, OwnJavaPlace into) {
+        FakeInstall* f = static_cast<FakeInstall*>(c);
+        f->bed->make_java(name_of(into), "", f->runs);
+        return true;
+    };
+    s.marker_text = [](void*, char* out, size_t capacity) -> size_t {
+        const char text[] = "release=R\n";
+        size_t n = sizeof text - 1 < capacity ? sizeof text - 1 : capacity;
+        memcpy(out, text, n);
+        return n;
+    };
+    s.release_name = [](void*) { return "R"; };
+    s.show_stage = [](void*, InstallStage) {};
+    s.wait_a_second = [](void*) {};
+    s.stopped = nullptr;
+    s.note = [](void* c, const InstallNote& n) {
+        static_cast<FakeInstall*>(c)->events.push_back(n.event);
+    };
+    s.end = [](void*) {};
+    return s;
+}
+
+// The calls that change the folders, in order, as "move Java.unpacking Java".
+inline std::vector<std::string>& recorded() {
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+inline OwnJavaActions& recorded_inner() {
+    static OwnJavaActions inner;
+    return inner;
+}
+
+inline OwnJavaActions recording(const OwnJavaActions& actions) {
+    recorded().clear();
+    recorded_inner() = actions;
+    OwnJavaActions a = actions;
+    auto path = [](OwnJavaPlace at, const char* inner) {
+        return name_of(at) + (inner ? std::string("/") + inner : std::string());
+    };
+    (void)path;
+    a.move = [](void*, OwnJavaPlace from, OwnJavaPlace to, int retries) -> uint32_t {
+        recorded().push_back("move " + name_of(from) + " " + name_of(to));
+        return recorded_inner().move(recorded_inner().context, from, to, retries);
+    };
+    a.write_file = [](void*, OwnJavaPlace at, const char* inner, const char* bytes,
+                      size_t nbytes) -> uint32_t {
+        recorded().push_back("write " + name_of(at) + "/" + (inner ? inner : ""));
+        return recorded_inner().write_file(recorded_inner().context, at, inner, bytes, nbytes);
+    };
+    a.remove_file = [](void*, OwnJavaPlace at, const char* inner) -> uint32_t {
+        recorded().push_back("remove " + name_of(at) + "/" + (inner ? inner : ""));
+        return recorded_inner().remove_file(recorded_inner().context, at, inner);
+    };
+    return a;
+}
+
+inline size_t position(const std::string& call) {
+    const std::vector<std::string>& calls = recorded();
+    for (size_t i = 0; i < calls.size(); ++i)
+        if (calls[i] == call) return i;
+    return calls.size();
+}
+
+inline bool has(const std::vector<InstallEvent>& events, InstallEvent event) {
+    for (InstallEvent e : events)
+        if (e == event) return true;
+    return false;
+}
+
+// The own-Java marker stands before the unfinished-download marker goes,
+// and both before the folder becomes Java.
+inline void the_installation_marks_before_it_puts_in_place(Bed& bed) {
+    bed.reset();
+    FakeInstall fake;
+    fake.bed = &bed;
+    run_own_java_install(recording(bed.actions()), fake_steps(&fake));
+    size_t marker = position("write Java.unpacking/mavroftp-java.txt");
+    size_t unfinished = position("remove Java.unpacking/mavroftp-java.downloading");
+    size_t in_place = position("move Java.unpacking Java");
+    ASSERT_LT(in_place, recorded().size());
+    EXPECT_LT(position("write Java.unpacking/mavroftp-java.downloading"), marker);
+    EXPECT_LT(marker, unfinished);
+    EXPECT_LT(unfinished, in_place);
+    EXPECT_EQ(release_in(bed, "Java"), "R");
+    EXPECT_EQ(bed.read("Java/mavroftp-java.downloading"), "<missing>");
+    EXPECT_EQ(entry(bed, OwnJavaName::unpack), SwapEntry::absent);
+    EXPECT_TRUE(has(fake.events, InstallEvent::installed));
+}
+
+// What stands at Java before a start, and what the installation makes of it.
+inline void what_stands_at_java_decides(Bed& bed) {
+    struct Case {
+        const char* what;
+        const char* make;      // shell, before the start
+        bool java_runs;        // for a Java folder made by make_java
+        bool make_java_folder; // a Java folder without marker
+        const char* release;   // release in Java afterwards
+        InstallEvent event;
+    } const cases[] = {
+        {"nothing", "", true, false, "R", InstallEvent::installed},
+        {"a marked own Java", "", true, true, "M", InstallEvent::installed},
+        {"a user's Java that runs", "", true, true, "<none>", InstallEvent::installed},
+        {"an unmarked Java that does not run", "", false, true, "R",
+         InstallEvent::unmarked_set_aside},
+        {"a kill's leftover",
+         "mkdir -p \"$O/Java/bin\" && : > \"$O/Java/mavroftp-java.downloading\"", true, false, "R",
+         InstallEvent::unfinished_found},
+        {"a leftover unpack folder", "mkdir -p \"$O/Java.unpacking/lib\"", true, false, "R",
+         InstallEvent::installed},
+        {"a file at Java", "echo x > \"$O/Java\"", true, false, "<none>",
+         InstallEvent::java_is_file},
+    };
+    for (const Case& c : cases) {
+        bed.reset();
+        if (c.make_java_folder)
+            bed.make_java("Java", std::string(c.what) == "a marked own Java" ? "release=M\n" : "",
+                          c.java_runs);
+        if (c.make[0]) bed.shell(c.make);
+        FakeInstall fake;
+        fake.bed = &bed;
+        run_own_java_install(bed.actions(), fake_steps(&fake));
+        EXPECT_EQ(release_in(bed, "Java"), c.release) << c.what;
+        bool expects_event = std::string(c.what) != "a marked own Java" &&
+                             std::string(c.what) != "a user's Java that runs";
+        EXPECT_EQ(has(fake.events, c.event), expects_event) << c.what;
+        EXPECT_EQ(entry(bed, OwnJavaName::unpack), SwapEntry::absent) << c.what;
+        if (c.event == InstallEvent::unmarked_set_aside) {
+            EXPECT_EQ(entry(bed, OwnJavaName::bad_java), SwapEntry::folder) << c.what;
+        }
+    }
+}
+
+// Links at Java and at the unpack folder, before the start and made while
+// the download runs: nothing is unpacked into a user's folder, none of it is
+// touched, and a Java that is a link is never marked or used.
+inline void the_installation_follows_no_link(Bed& bed) {
+    const char* names[] = {"Java", "Java.unpacking"};
+    for (const char* name : names) {
+        for (const LinkKind& kind : LINK_KINDS) {
+            for (bool during : {false, true}) {
+                bed.reset();
+                make_user_things(bed);
+                std::string before = bed.user_listing();
+                FakeInstall fake;
+                fake.bed = &bed;
+                std::string make = "N=\"$O/" + std::string(name) + "\"; " + kind.make;
+                if (during)
+                    fake.during_download = make;
+                else
+                    bed.shell(make);
+                run_own_java_install(bed.actions(), fake_steps(&fake));
+                std::string what = std::string(name) + " a " + kind.what +
+                                   (during ? " made during the download" : " before the start");
+                EXPECT_EQ(bed.user_listing(), before) << what;
+                SwapEntry java = entry(bed, OwnJavaName::java);
+                if (java == SwapEntry::folder) {
+                    EXPECT_EQ(release_in(bed, "Java"), "R") << what;
+                    EXPECT_EQ(bed.read("Java/mavroftp-java.downloading"), "<missing>") << what;
+                }
+                // A link at the unpack folder never blocks the installation.
+                if (std::string(name) == "Java.unpacking" && !during) {
+                    EXPECT_EQ(release_in(bed, "Java"), "R") << what;
+                }
+            }
+        }
+    }
+}
+
+// An installation killed after each change it makes, then started again:
+// Java is at no point there without its marker, and the next start ends
+// with a complete own Java.
+inline void a_kill_at_any_installation_step_leaves_no_unfinished_java(Bed& bed) {
+    for (int budget = 0; budget < 10; ++budget) {
+        bed.reset();
+        FakeInstall fake;
+        fake.bed = &bed;
+        Killed killed = {bed.actions(), budget};
+        run_own_java_install(killed_after(&killed), fake_steps(&fake));
+        bool cut = killed.budget == 0;
+        std::string what = "killed after " + std::to_string(budget) + " changes";
+        if (entry(bed, OwnJavaName::java) == SwapEntry::folder) {
+            EXPECT_EQ(release_in(bed, "Java"), "R") << what;
+        }
+        FakeInstall again;
+        again.bed = &bed;
+        run_own_java_install(bed.actions(), fake_steps(&again));
+        EXPECT_EQ(release_in(bed, "Java"), "R") << what;
+        EXPECT_EQ(bed.read("Java/mavroftp-java.downloading"), "<missing>") << what;
+        EXPECT_EQ(entry(bed, OwnJavaName::unpack), SwapEntry::absent) << what;
+        if (!cut) break;
     }
 }
 

@@ -24,7 +24,7 @@ class PosixBed : public conformance::Bed {
         std::string java = tree->file("own/" + name + "/bin/java",
                                       runs ? "#!/bin/sh\nexit 0\n" : "#!/bin/sh\nexit 1\n");
         chmod(java.c_str(), 0755);
-        tree->file("own/" + name + "/mavroftp-java.txt", marker);
+        if (!marker.empty()) tree->file("own/" + name + "/mavroftp-java.txt", marker);
     }
     void shell(const std::string& script) override {
         std::string command = "O='" + own.folder + "'; U='" + tree->path("user") + "'; " + script;
@@ -72,6 +72,31 @@ TEST(OwnJavaConformance, AKillAtAnyStepLeavesAJava) {
 TEST(OwnJavaConformance, JavaOldComesBackOnlyWithALine) {
     PosixBed bed;
     conformance::java_old_comes_back_only_with_a_line(bed);
+}
+
+TEST(OwnJavaConformance, TheInstallationMarksBeforeItPutsInPlace) {
+    PosixBed bed;
+    conformance::the_installation_marks_before_it_puts_in_place(bed);
+}
+
+TEST(OwnJavaConformance, WhatStandsAtJavaDecides) {
+    PosixBed bed;
+    conformance::what_stands_at_java_decides(bed);
+}
+
+TEST(OwnJavaConformance, TheInstallationFollowsNoLink) {
+    PosixBed bed;
+    conformance::the_installation_follows_no_link(bed);
+}
+
+TEST(OwnJavaConformance, AKillAtAnyInstallationStepLeavesNoUnfinishedJava) {
+    PosixBed bed;
+    conformance::a_kill_at_any_installation_step_leaves_no_unfinished_java(bed);
+}
+
+TEST(OwnJavaConformance, LinksInsideARemovedTreeAreNeverFollowed) {
+    PosixBed bed;
+    conformance::links_inside_a_removed_tree_are_never_followed(bed);
 }
 
 } // namespace

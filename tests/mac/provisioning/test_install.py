@@ -85,7 +85,8 @@ class Installation(provbed.AppCase):
                                        "--strip-components=1"])
         self.assertEqual(tar["present"], ["Java.download", "Java.lock", "Java.unpacking"])
         self.assertEqual(records(self.app, "java"),
-                         [[self.app.path("Java.unpacking", "bin", "java"), "Java.lock", "Java.unpacking"]])
+                         [[self.app.path("Java.unpacking", "bin", "java"), "Java.lock",
+                           "Java.unpacking"]])
         # The download notice of an interactive start, gone at the end.
         [notice] = self.app.calls("osascript")
         self.assertTrue(notice[3].startswith('display dialog "MavroTest needs Java 21'), notice)

@@ -21,7 +21,7 @@ class WinBed : public conformance::Bed {
     void make_java(const std::string& name, const std::string& marker, bool runs) override {
         std::wstring home = own_path(name);
         fixture::make_java_home(home, runs ? "" : "version: exit 1\n");
-        fixture::write_bytes(home + L"\\mavroftp-java.txt", marker);
+        if (!marker.empty()) fixture::write_bytes(home + L"\\mavroftp-java.txt", marker);
     }
     void shell(const std::string& script) override {
         fixture::run_unix(
@@ -98,6 +98,31 @@ TEST_F(OwnJavaConformance, AKillAtAnyStepLeavesAJava) {
 TEST_F(OwnJavaConformance, JavaOldComesBackOnlyWithALine) {
     WinBed bed(root);
     conformance::java_old_comes_back_only_with_a_line(bed);
+}
+
+TEST_F(OwnJavaConformance, TheInstallationMarksBeforeItPutsInPlace) {
+    WinBed bed(root);
+    conformance::the_installation_marks_before_it_puts_in_place(bed);
+}
+
+TEST_F(OwnJavaConformance, WhatStandsAtJavaDecides) {
+    WinBed bed(root);
+    conformance::what_stands_at_java_decides(bed);
+}
+
+TEST_F(OwnJavaConformance, TheInstallationFollowsNoLink) {
+    WinBed bed(root);
+    conformance::the_installation_follows_no_link(bed);
+}
+
+TEST_F(OwnJavaConformance, AKillAtAnyInstallationStepLeavesNoUnfinishedJava) {
+    WinBed bed(root);
+    conformance::a_kill_at_any_installation_step_leaves_no_unfinished_java(bed);
+}
+
+TEST_F(OwnJavaConformance, LinksInsideARemovedTreeAreNeverFollowed) {
+    WinBed bed(root);
+    conformance::links_inside_a_removed_tree_are_never_followed(bed);
 }
 
 } // namespace
