@@ -307,9 +307,12 @@ bool download_archive(InstallRun& run) {
         note_refused_address(run, run.asset.link);
         log_line(run, format_message("{} could not be downloaded{}.",
                                      {run.asset.name, cause_part(cause)}));
-        name_full_disk(run,
-                       run.asset.size.empty() ? kFullDiskMb
-                                              : download_space_need_mb(run.asset.size.c_str()),
+        // Without a size named, what was written so far is the least it needs.
+        struct stat written;
+        std::string size = run.asset.size;
+        if (size.empty() && run.download_fd >= 0 && fstat(run.download_fd, &written) == 0)
+            size = std::to_string(written.st_size);
+        name_full_disk(run, download_space_need_mb(size.empty() ? "0" : size.c_str()),
                        "to be downloaded and unpacked");
         return false;
     }
