@@ -29,7 +29,8 @@ enum class OwnJavaEvent {
     link_left,               // place: a link that cannot be removed as a link alone
     link_removed,            // place: a link that was removed (the link alone)
     waits_in_use,            // release: the staged one (macOS: a process runs from Java)
-    waits_spare,             // release; place: a spare that could not be removed
+    waits_spare,             // release; place: a family with no free name left
+    spare_left,              // place: a spare that could not be removed, left where it is
     waits_state_not_written, // release; place: Java.swap; error
     waits_not_moved_aside,   // release; place: Java; error
     not_put_in_place,        // error

@@ -120,6 +120,26 @@ uint32_t move_into_family(const SwapRun& run, OwnJavaPlace from, OwnJavaName fam
     return move(run, from, place(family, first_free), retries);
 }
 
+// Among the real folders of the old names, the Java a swap moved aside: the
+// one whose marker names the release the line says was replaced, else one
+// with a marker at all. What a removal left half done holds no marker.
+void pick_old_java(SwapRun& run, std::string_view replaced_release) {
+    int best = -1;
+    int best_score = -1;
+    for (int spare = 0; spare < OWN_JAVA_SPARE_NAMES; ++spare) {
+        OwnJavaPlace at = place(OwnJavaName::old_java, spare);
+        if (look_at(run, at) != SwapEntry::folder) continue;
+        char release[SWAP_RELEASE_CAPACITY];
+        int score = 0;
+        if (read_marker(run, at, "release", release)) score = replaced_release == release ? 2 : 1;
+        if (score > best_score) {
+            best = spare;
+            best_score = score;
+        }
+    }
+    run.old_java.folder_at = best;
+}
+
 SwapScene look(SwapRun& run) {
     SwapScene scene = {};
     scene.java = look_at(run, JAVA);
@@ -128,7 +148,7 @@ SwapScene look(SwapRun& run) {
     run.bad_java = look_family(run, OwnJavaName::bad_java);
     scene.old_java = run.old_java.folder_at >= 0 ? SwapEntry::folder : SwapEntry::absent;
     scene.bad_java = run.bad_java.folder_at >= 0 ? SwapEntry::folder : SwapEntry::absent;
-    char ready[8];
+    char ready[SWAP_RELEASE_CAPACITY];
     scene.staged_ready = scene.staged == SwapEntry::folder &&
                          read_marker(run, STAGED, "ready", ready) && strcmp(ready, "1") == 0;
 
@@ -146,6 +166,7 @@ SwapScene look(SwapRun& run) {
     run.start_count = fields.start_count;
     scene.start_count = fields.start_count;
     scene.replaced_nothing = scene.has_state && fields.replaced_release == "none";
+    pick_old_java(run, fields.replaced_release);
     return scene;
 }
 
@@ -170,17 +191,16 @@ void clear_links(const SwapRun& run) {
     }
 }
 
-// Every real folder of a family removed; false when one stays.
-bool clear_family(SwapRun& run, OwnJavaName name, const char* release) {
+// Every real folder of a family removed; one that stays (a link inside
+// that cannot be removed as the link alone, a file still open) is left where
+// it is, and the moves take the family's next free name.
+void clear_family(SwapRun& run, OwnJavaName name) {
     for (int spare = 0; spare < OWN_JAVA_SPARE_NAMES; ++spare) {
         OwnJavaPlace at = place(name, spare);
         if (look_at(run, at) != SwapEntry::folder) continue;
-        if (!run.actions->remove_tree(run.actions->context, at)) {
-            note(run, OwnJavaEvent::waits_spare, at, release);
-            return false;
-        }
+        if (!run.actions->remove_tree(run.actions->context, at))
+            note(run, OwnJavaEvent::spare_left, at);
     }
-    return true;
 }
 
 bool put_old_back(const SwapRun& run) {
@@ -206,9 +226,8 @@ void swap_in(SwapRun& run) {
     // Java is in place here (the table puts Java.old back first), so Java.old
     // is only a spare. Java.bad is cleared now too: a new Java that fails
     // its try-out must have somewhere to go, or it would be started.
-    if (!clear_family(run, OwnJavaName::old_java, new_release) ||
-        !clear_family(run, OwnJavaName::bad_java, new_release))
-        return;
+    clear_family(run, OwnJavaName::old_java);
+    clear_family(run, OwnJavaName::bad_java);
     run.old_java = look_family(run, OwnJavaName::old_java);
     run.bad_java = look_family(run, OwnJavaName::bad_java);
     bool had_java = look_at(run, JAVA) == SwapEntry::folder;

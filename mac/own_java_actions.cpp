@@ -211,6 +211,10 @@ std::string spell_own_java_note(const PosixOwnJava& own, const OwnJavaNote& n) {
         return format_message("MavroMFT's new Java (Temurin {}) waits: {} could not be removed. "
                               "The server tries again in its next update window.",
                               {n.release, at});
+    case OwnJavaEvent::spare_left:
+        return format_message("{} could not be removed; it is left where it is, and the next "
+                              "free name is used instead.",
+                              {at});
     case OwnJavaEvent::waits_state_not_written:
         return format_message("MavroMFT's new Java (Temurin {}) waits: {} could not be written: {}",
                               {n.release, at, error});

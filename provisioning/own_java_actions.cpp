@@ -248,6 +248,11 @@ void note(void* context, const OwnJavaNote& n) {
                          L"removed. The server tries again in its next update window",
                          n.release, at);
         break;
+    case OwnJavaEvent::spare_left:
+        provisioning_log(L"%ls could not be removed; it is left where it is, and the next free "
+                         L"name is used instead",
+                         at);
+        break;
     case OwnJavaEvent::waits_state_not_written:
         provisioning_log(L"MavroMFT's new Java (Temurin %hs) waits: %ls could not be written "
                          L"(%ls)",

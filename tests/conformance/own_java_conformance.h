@@ -34,6 +34,8 @@ class Bed {
     virtual void make_java(const std::string& name, const std::string& marker, bool runs) = 0;
     // Runs a shell script with O and U set to the own and the user's folder.
     virtual void shell(const std::string& script) = 0;
+    // A file below the own folder with these bytes, its folders made.
+    virtual void write(const std::string& relative, const std::string& bytes) = 0;
     // The bytes of a file below the own folder, "<missing>" when there is none.
     virtual std::string read(const std::string& relative) = 0;
     // Every file below the user's folder, with its bytes, sorted.
@@ -411,9 +413,7 @@ inline void what_stands_at_java_decides(Bed& bed) {
         {"a user's Java that runs", "", true, true, "<none>", InstallEvent::installed},
         {"an unmarked Java that does not run", "", false, true, "R",
          InstallEvent::unmarked_set_aside},
-        {"a kill's leftover",
-         "mkdir -p \"$O/Java/bin\" && : > \"$O/Java/mavroftp-java.downloading\"", true, false, "R",
-         InstallEvent::unfinished_found},
+        {"a kill's leftover", "", true, false, "R", InstallEvent::unfinished_found},
         {"a leftover unpack folder", "mkdir -p \"$O/Java.unpacking/lib\"", true, false, "R",
          InstallEvent::installed},
         {"a file at Java", "echo x > \"$O/Java\"", true, false, "<none>",
@@ -425,6 +425,12 @@ inline void what_stands_at_java_decides(Bed& bed) {
             bed.make_java("Java", std::string(c.what) == "a marked own Java" ? "release=M\n" : "",
                           c.java_runs);
         if (c.make[0]) bed.shell(c.make);
+        // Written by the bed itself: under Wine, the shell that made these
+        // once took the test program's standard output with it.
+        if (c.event == InstallEvent::unfinished_found) {
+            bed.write("Java/bin/java.exe", "");
+            bed.write("Java/mavroftp-java.downloading", "R");
+        }
         FakeInstall fake;
         fake.bed = &bed;
         run_own_java_install(bed.actions(), fake_steps(&fake));

@@ -30,6 +30,9 @@ class PosixBed : public conformance::Bed {
         std::string command = "O='" + own.folder + "'; U='" + tree->path("user") + "'; " + script;
         ASSERT_EQ(system(command.c_str()), 0) << script;
     }
+    void write(const std::string& relative, const std::string& bytes) override {
+        tree->file("own/" + relative, bytes);
+    }
     std::string read(const std::string& relative) override {
         std::string bytes;
         return read_whole_file(tree->path("own/" + relative), bytes) ? bytes : "<missing>";

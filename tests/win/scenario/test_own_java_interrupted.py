@@ -104,6 +104,17 @@ class Interrupted(InstallCase):
             f.write("left by the first run")
         self.assert_next_start_installs(left_over_java=False)
 
+    def test_a_java_without_marker_that_does_not_run_is_set_aside(self):
+        # What a kill between an earlier launcher's unpacking and its marker,
+        # or a drive out of inodes, left: a Java that is no Java.
+        os.makedirs(os.path.join(self.java, "lib"))
+        self.assert_next_start_installs(left_over_java=False)
+        self.assertIn("%s has no own-Java marker and its java.exe does not run here: it is moved "
+                      "to %s, and an own Java is installed" % (self.win("Java"),
+                                                                self.win("Java.bad")),
+                      self.launcher_lines())
+        self.assertTrue(os.path.isdir(os.path.join(self.folder, "Java.bad", "lib")))
+
     def test_left_over_folder_held_open_is_reported_and_left(self):
         self.serve()
         os.makedirs(os.path.join(self.java, "lib"))

@@ -28,6 +28,9 @@ class WinBed : public conformance::Bed {
             "/bin/sh", {"-c", "O=" + fixture::shell_quoted(fixture::unix_path(own)) + "; U=" +
                                   fixture::shell_quoted(fixture::unix_path(user)) + "; " + script});
     }
+    void write(const std::string& relative, const std::string& bytes) override {
+        fixture::write_bytes(own_path(relative), bytes);
+    }
     std::string read(const std::string& relative) override {
         std::wstring path = own_path(relative);
         DWORD attributes = GetFileAttributesW(path.c_str());
