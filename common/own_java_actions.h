@@ -63,6 +63,11 @@ struct OwnJavaRules {
     SwapLineForm line_form;        // how Java.swap is read back
     const char* missing_field;     // a release field Java.swap lacks ("" or "unknown")
     const char* staged_no_release; // a staged marker without release ("?" or "")
+    // A Java folder without marker whose java does not run is set aside and
+    // an own Java installed (Windows: what a kill or a full drive left of an
+    // earlier launcher's unpacking). macOS never unpacks into Java, so such
+    // a folder is a user's, and the Java choice names what is wrong with it.
+    bool set_aside_unmarked;
 };
 
 constexpr size_t OWN_JAVA_MARKER_VALUE_CAPACITY = SWAP_RELEASE_CAPACITY;

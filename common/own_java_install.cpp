@@ -11,6 +11,7 @@
 //   download marker               itself: removed, then installed again
 //   Java without its marker and   not a Java of anyone's: set aside under a
 //   without a java that runs      Java.bad name, logged, installed again
+//                                 (where the rules say so: Windows)
 //   Java, complete and marked     the own Java; nothing to do
 //
 // A Java without a marker whose java runs was put there by a user, and is
@@ -98,7 +99,7 @@ bool java_needs_installing(const InstallRun& run) {
     if (run.a->has_file(run.a->context, JAVA, DOWNLOADING_MARKER_NAME))
         return remove_unfinished(run);
     if (run.a->has_file(run.a->context, JAVA, OWN_JAVA_MARKER_NAME) ||
-        run.a->java_runs(run.a->context, JAVA))
+        !run.a->rules.set_aside_unmarked || run.a->java_runs(run.a->context, JAVA))
         return false;
     return set_aside(run);
 }

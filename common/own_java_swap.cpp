@@ -238,7 +238,7 @@ void swap_in(SwapRun& run) {
     }
     char release_before[SWAP_RELEASE_CAPACITY] = "none";
     if (had_java && (!read_marker(run, JAVA, "release", release_before) || !release_before[0]))
-        strcpy(release_before, "unknown");
+        copy_text(release_before, sizeof release_before, "unknown", 7);
 
     // The line comes first: a kill after the move in must still find a trial.
     uint32_t error = write_line(run, release_before, new_release, 0);
@@ -264,8 +264,9 @@ void swap_in(SwapRun& run) {
         return;
     }
     run.swapped = true;
-    strcpy(run.swapped_before, release_before);
-    strcpy(run.swapped_new, new_release);
+    copy_text(run.swapped_before, sizeof run.swapped_before, release_before,
+              strlen(release_before));
+    copy_text(run.swapped_new, sizeof run.swapped_new, new_release, strlen(new_release));
 }
 
 // Marks Java.swap so that the take-back is finished even after a kill.

@@ -166,7 +166,7 @@ std::string own_java_path(const PosixOwnJava& own, OwnJavaPlace place) {
 OwnJavaActions posix_own_java_actions(PosixOwnJava* own) {
     OwnJavaActions actions = {};
     actions.context = own;
-    actions.rules = {SwapLineForm::words, "unknown", ""};
+    actions.rules = {SwapLineForm::words, "unknown", "", false};
     actions.look = look;
     actions.move = move;
     actions.remove_tree = remove_tree_at;

@@ -315,7 +315,7 @@ void own_java_path(const WinOwnJava& own, OwnJavaPlace place, wchar_t* out) {
 OwnJavaActions win_own_java_actions(WinOwnJava* own) {
     OwnJavaActions actions = {};
     actions.context = own;
-    actions.rules = {SwapLineForm::scan, "", "?"};
+    actions.rules = {SwapLineForm::scan, "", "?", true};
     actions.look = look;
     actions.move = move;
     actions.remove_tree = remove_tree_at;

@@ -434,6 +434,13 @@ inline void what_stands_at_java_decides(Bed& bed) {
         FakeInstall fake;
         fake.bed = &bed;
         run_own_java_install(bed.actions(), fake_steps(&fake));
+        bool set_aside = bed.actions().rules.set_aside_unmarked;
+        if (c.event == InstallEvent::unmarked_set_aside && !set_aside) {
+            // A user's folder, left to the Java choice to judge.
+            EXPECT_EQ(entry(bed, OwnJavaName::java), SwapEntry::folder) << c.what;
+            EXPECT_TRUE(fake.events.empty()) << c.what;
+            continue;
+        }
         EXPECT_EQ(release_in(bed, "Java"), c.release) << c.what;
         bool expects_event = std::string(c.what) != "a marked own Java" &&
                              std::string(c.what) != "a user's Java that runs";
