@@ -345,10 +345,6 @@ inline OwnJavaActions recording(const OwnJavaActions& actions) {
     recorded().clear();
     recorded_inner() = actions;
     OwnJavaActions a = actions;
-    auto path = [](OwnJavaPlace at, const char* inner) {
-        return name_of(at) + (inner ? std::string("/") + inner : std::string());
-    };
-    (void)path;
     a.move = [](void*, OwnJavaPlace from, OwnJavaPlace to, int retries) -> uint32_t {
         recorded().push_back("move " + name_of(from) + " " + name_of(to));
         return recorded_inner().move(recorded_inner().context, from, to, retries);
