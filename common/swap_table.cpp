@@ -13,7 +13,7 @@
 //
 //    Java  Java.old  Java.new  Java.swap   reached by                next step
 //    ----  --------  --------  ---------   ------------------------  ---------------
-//  1  -     A         any       any         a kill between the two   put_old_back
+//  1  -     A         any       a line      a kill between the two   put_old_back
 //                                           moves of the swap or of
 //                                           the take-back
 //  2  any   any       a link    any         someone put a link there refuse_staged,
@@ -50,21 +50,28 @@
 // A file where a folder belongs (Java a file, say) is never moved: the swap
 // waits for someone to clear it up.
 
+// A link is never in place: it is never put back, moved aside or started,
+// since a move of a link under Wine carries what it links to. And Java.old
+// comes back only while Java.swap says that a swap or a take-back was under
+// way: a user who removed Java to fall back to the system's Java does not
+// get the old one back.
+
 namespace {
 
 bool in_place(SwapEntry entry) {
-    return entry == SwapEntry::folder || entry == SwapEntry::link;
+    return entry == SwapEntry::folder;
 }
 
 } // namespace
 
 SwapStep next_swap_step(const SwapScene& scene, const SwapProgress& progress) {
     if (progress.taken_back || progress.put_back_failed) return SwapStep::done;
-    if (scene.java == SwapEntry::absent && in_place(scene.old_java)) return SwapStep::put_old_back;
+    if (scene.java == SwapEntry::absent && in_place(scene.old_java) && scene.has_state)
+        return SwapStep::put_old_back;
     if (progress.may_swap && !progress.staged_handled) {
         if (scene.staged == SwapEntry::link) return SwapStep::refuse_staged;
         if (scene.staged == SwapEntry::folder && scene.staged_ready &&
-            scene.java != SwapEntry::other)
+            (scene.java == SwapEntry::absent || scene.java == SwapEntry::folder))
             return SwapStep::swap_in;
     }
     if (!scene.has_state) return SwapStep::done;

@@ -6,6 +6,7 @@
 #include "common/java_policy.h"
 #include "common/java_version.h"
 #include "common/json_scan.h"
+#include "common/own_java_install.h"
 #include "common/own_java_marker.h"
 #include "mac/app_identity.h"
 #include "mac/curl.h"
@@ -15,6 +16,7 @@
 #include "mac/java_discovery.h"
 #include "mac/key_value.h"
 #include "mac/openpgp_openssl.h"
+#include "mac/own_java_actions.h"
 #include "mac/platform.h"
 #include "mac/proxy.h"
 #include "mac/swap.h"
@@ -23,12 +25,16 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
+
+// A drive with less than this free after a failed write is full.
+constexpr uint64_t kFullDiskMb = 1;
 
 // What Adoptium names for the JRE to install.
 struct AdoptiumJre {
@@ -63,18 +69,6 @@ bool system_java_will_do() {
     return query_java_home_tool(
                {"-v", format_message("{}+", {std::to_string(MINIMUM_JAVA_FEATURE)})}, home) &&
            java_version_will_do(home);
-}
-
-// A folder, or a link to one: what a start can use as its Java.
-bool is_folder(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// A real folder: a link to one does not count.
-bool is_real_folder(const std::string& path) {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 uint64_t seconds_now() {
@@ -113,13 +107,15 @@ bool gzip_unpacked_nbytes(int fd, uint64_t* nbytes_out) {
 }
 
 struct InstallRun {
+    PosixOwnJava own;
     std::string app;
     std::string java;              // the own Java once in place
-    std::string staged;            // Java.new: unpacked into, renamed to Java
     std::string download;          // Java.download: the archive while it is checked
+    std::string api;               // the policy's Adoptium base, with its slash
+    bool interactive = false;      // the download notice may show
     int download_fd = -1;          // Java.download as created: hashed, checked, unpacked
     bool download_is_ours = false; // from the download on, a failure removes Java.download
-    bool staged_is_ours = false;   // from the unpacking on, a failure removes Java.new
+    uint64_t unpacked_nbytes = 0;  // what the archive says it holds, 0 when unknown
     ProgressDialog dialog;
     AdoptiumJre asset;
 };
@@ -137,7 +133,7 @@ void note_refused_address(const InstallRun& run, const std::string& url) {
                                      {to_valid_utf8(url)}));
 }
 
-// True when the app folder's file system has `need_mb` free for the launcher,
+// True when the own Java's file system has `need_mb` free for the launcher,
 // or when that cannot be found out; otherwise logs the shortage.
 bool enough_disk_space(const InstallRun& run, uint64_t need_mb, const char* purpose) {
     struct statvfs fs;
@@ -153,6 +149,15 @@ bool enough_disk_space(const InstallRun& run, uint64_t need_mb, const char* purp
                                  {to_valid_utf8(folder), std::to_string(need_mb), purpose,
                                   std::to_string(free_mb), kAppName}));
     return false;
+}
+
+// After a download or unpacking that failed, the free space is looked at
+// again: a full drive is named as such, in the words of the check before.
+void name_full_disk(const InstallRun& run, uint64_t need_mb, const char* purpose) {
+    struct statvfs fs;
+    if (statvfs(run.own.folder.c_str(), &fs) != 0) return;
+    if ((static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize >> 20) >= kFullDiskMb) return;
+    enough_disk_space(run, need_mb, purpose);
 }
 
 // " (cause)" for a log line that ends after it, or nothing.
@@ -250,52 +255,35 @@ bool download_and_check_signature(InstallRun& run, std::string& sentence_out) {
     return false;
 }
 
-// Unpacks and probes; on failure `cause_out` says why when a step knows it.
-bool unpack_and_probe(InstallRun& run, std::string& cause_out) {
-    // A folder made here and now: one that stood there already (a link to
-    // someone's folder, say) would have tar unpack into it.
-    errno = 0;
-    if (mkdir(run.staged.c_str(), 0777) != 0 || !is_real_folder(run.staged)) {
-        if (errno != 0) cause_out = os_error_text(errno);
-        remove_download(run);
-        return false;
-    }
+// Unpacks into the folder the engine made new for it; on failure `cause_out`
+// says why when the step knows it.
+bool unpack_into(InstallRun& run, const std::string& folder, std::string& cause_out) {
     // Unpacked from the descriptor that was hashed and checked, not from
     // whatever the name leads to by now. Its standard error is kept for the
     // cause of a failure.
     ToolStreams input = download_as_input(run);
     ToolResult tar =
         input.input_fd >= 0
-            ? run_tool_capture("/usr/bin/tar",
-                               {"-xzf", "-", "-C", run.staged, "--strip-components=1"}, input)
+            ? run_tool_capture("/usr/bin/tar", {"-xzf", "-", "-C", folder, "--strip-components=1"},
+                               input)
             : ToolResult();
-    remove_download(run);
-    if (!tool_succeeded(tar)) {
-        cause_out = input.input_fd >= 0 ? tool_failure_cause("tar", tar)
-                                        : "the download could not be read again";
-        return false;
-    }
-    return java_runs_here(run.staged);
+    if (tool_succeeded(tar)) return true;
+    cause_out = input.input_fd >= 0 ? tool_failure_cause("tar", tar)
+                                    : "the download could not be read again";
+    return false;
 }
 
-// Whether this start installs an own Java: there is none, nothing stands
-// where it belongs, and the policy or the lack of a system Java asks for it.
-// Gives the API base and the track of the policy.
-bool own_java_wanted(InstallRun& run, std::string& api_out) {
-    if (path_exists(run.java) && !is_folder(run.java)) {
-        // Nothing could be put in place there; say so before a download is wasted.
-        log_line(run, format_message("{} is a file where the folder of the own Java belongs. "
-                                     "Remove or rename it, then open {} again.",
-                                     {to_valid_utf8(run.java), kAppName}));
-        return false;
-    }
-    if (path_exists(run.java) || path_exists(join_path(run.app, "java"))) return false;
+// Whether this start installs an own Java: no java folder stands beside
+// Java, and the policy or the lack of a system Java asks for it. Keeps the
+// API base and the track of the policy.
+bool own_java_wanted(InstallRun& run) {
+    if (path_exists(join_path(run.app, "java"))) return false;
     KeyValueList policy = read_key_value_list(join_path(run.app, JAVA_POLICY_PATH.text));
     if (!policy_says_install_own(lookup_key(policy, "install_own")) && system_java_will_do())
         return false;
 
     std::string api = lookup_key(policy, "api");
-    api_out = api_base_with_slash(api.empty() ? DEFAULT_ADOPTIUM_API : api);
+    run.api = api_base_with_slash(api.empty() ? DEFAULT_ADOPTIUM_API : api);
     run.asset.track =
         track_follows_latest(lookup_key(policy, "track")) ? "latest" : DEFAULT_JAVA_TRACK;
     return true;
@@ -308,7 +296,6 @@ bool download_archive(InstallRun& run) {
         !enough_disk_space(run, download_space_need_mb(run.asset.size.c_str()),
                            "to be downloaded and unpacked"))
         return false;
-    remove_tree(run.staged);
     unlink(run.download.c_str());
 
     // The app folder may be one that others can write. curl writes into a
@@ -324,6 +311,13 @@ bool download_archive(InstallRun& run) {
         note_refused_address(run, run.asset.link);
         log_line(run, format_message("{} could not be downloaded{}.",
                                      {run.asset.name, cause_part(cause)}));
+        // Without a size named, what was written so far is the least it needs.
+        struct stat written;
+        std::string size = run.asset.size;
+        if (size.empty() && run.download_fd >= 0 && fstat(run.download_fd, &written) == 0)
+            size = std::to_string(written.st_size);
+        name_full_disk(run, download_space_need_mb(size.empty() ? "0" : size.c_str()),
+                       "to be downloaded and unpacked");
         return false;
     }
     return true;
@@ -354,55 +348,155 @@ bool signature_accepted(InstallRun& run) {
     return true;
 }
 
-// Into Java.new, when the drive has room for what the archive says it holds.
-bool unpack_checked_archive(InstallRun& run) {
-    uint64_t unpacked_nbytes = 0;
-    if (gzip_unpacked_nbytes(run.download_fd, &unpacked_nbytes) &&
-        !enough_disk_space(run, unpacked_space_need_mb(unpacked_nbytes), "unpacked"))
-        return false;
-    std::string cause;
-    run.staged_is_ours = true;
-    if (unpack_and_probe(run, cause)) return true;
-    log_line(run, format_message("{} could not be unpacked, or its java does not run{}.",
-                                 {run.asset.name, cause_part(cause)}));
-    return false;
+InstallRun& run_of(void* context) {
+    return *static_cast<InstallRun*>(context);
 }
 
-// The marker written, Java.new becomes Java in one rename.
-bool put_in_place(InstallRun& run) {
-    ToolResult date = run_tool_capture("/bin/date", {"-u", "+%Y-%m-%dT%H:%M:%SZ"});
-    std::string installed = date.started ? trim_unicode_space(to_valid_utf8(date.out)) : "";
-    std::string marker = own_java_marker_text(
-        {run.asset.release_name, run.asset.feature, run.asset.track, platform_adoptium_os,
-         platform_adoptium_arch, run.asset.name, run.asset.checksum, installed});
-    if (write_whole_file(join_path(run.staged, OWN_JAVA_MARKER_NAME), marker) != 0 ||
-        rename(run.staged.c_str(), run.java.c_str()) != 0) {
-        log_line(run, format_message("The new Java could not be put in place at {}.",
-                                     {to_valid_utf8(run.java)}));
-        return false;
-    }
-    run.staged_is_ours = false;
-    return true;
+bool wanted(void* context) {
+    return own_java_wanted(run_of(context));
 }
 
-void run_installation(InstallRun& run, bool interactive) {
-    std::string api;
-    if (!own_java_wanted(run, api)) return;
+void begin(void* context) {
+    InstallRun& run = run_of(context);
     log_line(run,
              format_message(
                  "No Java {} or later on this Mac: downloading Eclipse Temurin's JRE ({}) "
                  "from Adoptium into {}",
                  {std::to_string(MINIMUM_JAVA_FEATURE), run.asset.track, to_valid_utf8(run.java)}));
-    if (interactive) run.dialog = show_progress_dialog();
-    bool installed = ask_adoptium(run, api) && download_archive(run) && checksum_matches(run) &&
-                     signature_accepted(run) && unpack_checked_archive(run) && put_in_place(run);
-    // What a failed step leaves of this start's own files goes.
+    if (run.interactive) run.dialog = show_progress_dialog();
+}
+
+bool ask(void* context) {
+    InstallRun& run = run_of(context);
+    return ask_adoptium(run, run.api);
+}
+
+bool download(void* context) {
+    InstallRun& run = run_of(context);
+    return download_archive(run) && checksum_matches(run);
+}
+
+bool check_signature(void* context) {
+    return signature_accepted(run_of(context));
+}
+
+// When the drive has room for what the archive says it holds.
+bool room_to_unpack(void* context) {
+    InstallRun& run = run_of(context);
+    return !gzip_unpacked_nbytes(run.download_fd, &run.unpacked_nbytes) ||
+           enough_disk_space(run, unpacked_space_need_mb(run.unpacked_nbytes), "unpacked");
+}
+
+bool unpack(void* context, OwnJavaPlace into) {
+    InstallRun& run = run_of(context);
+    std::string cause;
+    bool unpacked = unpack_into(run, own_java_path(run.own, into), cause);
+    if (!unpacked) {
+        log_line(run, format_message("{} could not be unpacked, or its java does not run{}.",
+                                     {run.asset.name, cause_part(cause)}));
+        name_full_disk(run, unpacked_space_need_mb(run.unpacked_nbytes), "unpacked");
+    }
     remove_download(run);
-    if (run.staged_is_ours) remove_tree(run.staged);
+    return unpacked;
+}
+
+size_t marker_text(void* context, char* out, size_t capacity) {
+    InstallRun& run = run_of(context);
+    ToolResult date = run_tool_capture("/bin/date", {"-u", "+%Y-%m-%dT%H:%M:%SZ"});
+    std::string installed = date.started ? trim_unicode_space(to_valid_utf8(date.out)) : "";
+    std::string marker = own_java_marker_text(
+        {run.asset.release_name, run.asset.feature, run.asset.track, platform_adoptium_os,
+         platform_adoptium_arch, run.asset.name, run.asset.checksum, installed});
+    size_t nbytes = marker.size() < capacity ? marker.size() : capacity;
+    memcpy(out, marker.data(), nbytes);
+    return nbytes;
+}
+
+const char* release_name(void* context) {
+    return run_of(context).asset.release_name.c_str();
+}
+
+void show_stage(void*, InstallStage) {}
+
+void wait_a_second(void*) {
+    sleep(1);
+}
+
+void note(void* context, const InstallNote& n) {
+    InstallRun& run = run_of(context);
+    std::string at = to_valid_utf8(own_java_path(run.own, n.place));
+    std::string error = os_error_text(static_cast<int>(n.error));
+    const std::string& name = run.asset.name;
+    switch (n.event) {
+    case InstallEvent::java_is_file:
+        // Nothing could be put in place there; say so before a download is wasted.
+        log_line(run, format_message("{} is a file where the folder of the own Java belongs. "
+                                     "Remove or rename it, then open {} again.",
+                                     {at, kAppName}));
+        break;
+    case InstallEvent::java_is_link:
+        log_line(run, format_message("{} is a link, not a folder: it is not used as the own Java, "
+                                     "and what it links to is left alone. Remove the link, then "
+                                     "open {} again.",
+                                     {at, kAppName}));
+        break;
+    case InstallEvent::link_removed:
+        log_line(run, format_message("{} was a link where the own Java keeps its files: the link "
+                                     "is removed, and what it linked to is left alone.",
+                                     {at}));
+        break;
+    case InstallEvent::unfinished_found:
+        log_line(run, format_message("An earlier download of Java into {} did not finish; it is "
+                                     "removed and started again.",
+                                     {at}));
+        break;
+    case InstallEvent::unfinished_stuck:
+        log_line(run, format_message("The unfinished Java in {} could not be removed. Delete that "
+                                     "folder and open {} again.",
+                                     {at, kAppName}));
+        break;
+    case InstallEvent::unmarked_set_aside:
+        log_line(run, format_message("{} has no own-Java marker and its java does not run here: "
+                                     "it is moved to {}, and an own Java is installed.",
+                                     {at, to_valid_utf8(own_java_path(run.own, n.to))}));
+        break;
+    case InstallEvent::unmarked_stuck:
+        log_line(run, format_message("{} has no own-Java marker and its java does not run here, "
+                                     "and it could not be moved aside: {}. Remove it, then open "
+                                     "{} again.",
+                                     {at, error, kAppName}));
+        break;
+    case InstallEvent::spare_stuck:
+        log_line(run, format_message("{}, left by an earlier start, could not be removed. Delete "
+                                     "that folder and open {} again.",
+                                     {at, kAppName}));
+        break;
+    case InstallEvent::folder_not_made:
+        log_line(run, format_message("{} could not be unpacked, or its java does not run ({}).",
+                                     {name, error}));
+        break;
+    case InstallEvent::does_not_run:
+        log_line(run,
+                 format_message("{} could not be unpacked, or its java does not run.", {name}));
+        break;
+    case InstallEvent::marker_not_written:
+    case InstallEvent::not_put_in_place:
+        log_line(run, format_message("The new Java could not be put in place at {}.",
+                                     {to_valid_utf8(run.java)}));
+        break;
+    case InstallEvent::installed:
+        close_progress_dialog(run.dialog);
+        log_line(run, format_message("{}'s own Java: Temurin {} is in {}.",
+                                     {kAppName, run.asset.release_name, at}));
+        break;
+    }
+}
+
+void end(void* context) {
+    InstallRun& run = run_of(context);
+    // What a failed step leaves of this start's own download goes.
+    remove_download(run);
     close_progress_dialog(run.dialog);
-    if (!installed) return;
-    log_line(run, format_message("{}'s own Java: Temurin {} is in {}.",
-                                 {kAppName, run.asset.release_name, to_valid_utf8(run.java)}));
 }
 
 } // namespace
@@ -411,8 +505,13 @@ void install_own_java(const std::string& app_folder, const std::string& java_fol
                       bool interactive) {
     InstallRun run;
     run.app = app_folder;
+    run.own = {java_folder, std::string(), app_folder};
+    run.interactive = interactive;
     run.java = join_path(java_folder, OWN_JAVA_FOLDER);
-    run.staged = join_path(java_folder, STAGED_JAVA_FOLDER);
     run.download = join_path(java_folder, JAVA_DOWNLOAD_FILE);
-    run_installation(run, interactive);
+    InstallSteps steps = {
+        &run,           wanted, begin,       ask,          download,   check_signature,
+        room_to_unpack, unpack, marker_text, release_name, show_stage, wait_a_second,
+        nullptr,        note,   end};
+    run_own_java_install(posix_own_java_actions(&run.own), steps);
 }

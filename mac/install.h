@@ -1,6 +1,6 @@
 // The launcher's own Java: when this Mac has no Java 21 or later, the newest
 // Temurin JRE of the policy's track is fetched from Adoptium, checked, unpacked
-// into Java.new, proven to run, marked and renamed to Java.
+// into Java.unpacking, proven to run, marked and renamed to Java.
 #pragma once
 
 #include <string>

@@ -150,8 +150,8 @@ void run_mac_launcher() {
         int lock = take_install_lock(java_folder, !server);
         if (lock >= 0) {
             if (server) {
-                apply_staged_java(java_folder, paths.launcher_path);
-                count_swap_start(java_folder);
+                apply_staged_java(java_folder, paths.launcher_path, app);
+                count_swap_start(java_folder, app);
             }
             install_own_java(app, java_folder, !server);
             release_install_lock(java_folder, lock);

@@ -57,3 +57,7 @@ bool platform_setup_script_proxies(const std::string& script, const std::string&
 // marker, so that an own Java is one that runs here.
 extern const char* const platform_adoptium_os;
 extern const char* const platform_adoptium_arch;
+
+// Renames without replacing anything at `to` (renamex_np with RENAME_EXCL,
+// renameat2 with RENAME_NOREPLACE). Returns 0 or an errno value.
+int platform_rename_exclusive(const std::string& from, const std::string& to);

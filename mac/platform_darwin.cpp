@@ -11,9 +11,11 @@
 //   proxies        CFNetworkCopySystemProxySettings, CFNetworkCopyProxiesForURL,
 //                  CFNetworkCopyProxiesForAutoConfigurationScript
 //   own Java       Adoptium's JRE for macOS on Apple Silicon
+//   renames        renamex_np with RENAME_EXCL
 #include "mac/platform.h"
 
 #include <cerrno>
+#include <stdio.h>
 #include <crt_externs.h>
 #include <dlfcn.h>
 #include <mach-o/dyld.h>
@@ -205,4 +207,8 @@ bool platform_setup_script_proxies(const std::string& script, const std::string&
     read_proxy_list(proxies, list_out);
     CFRelease(proxies);
     return true;
+}
+
+int platform_rename_exclusive(const std::string& from, const std::string& to) {
+    return renamex_np(from.c_str(), to.c_str(), RENAME_EXCL) == 0 ? 0 : errno;
 }

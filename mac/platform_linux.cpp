@@ -10,9 +10,12 @@
 //   processor      ELF e_machine of this build
 //   proxies        none: no system proxy settings, no setup scripts run
 //   own Java       Adoptium's JRE for Linux on x64
+//   renames        renameat2 with RENAME_NOREPLACE
 #include "mac/platform.h"
 
 #include <cerrno>
+#include <fcntl.h>
+#include <stdio.h>
 #include <climits>
 #include <locale.h>
 #include <sys/xattr.h>
@@ -92,4 +95,9 @@ bool platform_system_proxies(const std::string&, ProxyList&) {
 
 bool platform_setup_script_proxies(const std::string&, const std::string&, ProxyList&) {
     return false;
+}
+
+int platform_rename_exclusive(const std::string& from, const std::string& to) {
+    return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ? 0
+                                                                                          : errno;
 }

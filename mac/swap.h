@@ -6,16 +6,19 @@
 
 #include <string>
 
-// Both follow the table of common/swap_table.h, and first repair what a
+// Both run the engine of common/own_java_swap.h, which first repairs what a
 // start that was killed mid-way left.
 
 // Puts a ready Java.new in place once no process runs from Java, and tries
 // it out; one that does not run is taken back out at once.
-void apply_staged_java(const std::string& app_folder, const std::string& launcher_path);
+// java_folder holds Java and its update files (the app folder, or this user's
+// own folder); the log is the one of log_folder.
+void apply_staged_java(const std::string& java_folder, const std::string& launcher_path,
+                       const std::string& log_folder);
 
 // Counts a start on a freshly placed Java; the third takes it back out (Java
 // becomes Java.bad, Java.old becomes Java).
-void count_swap_start(const std::string& app_folder);
+void count_swap_start(const std::string& java_folder, const std::string& log_folder);
 
 // A process other than this one runs from the app's Java folder, or another
 // instance of the launcher runs.

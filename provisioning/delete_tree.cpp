@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "provisioning/host.h"
+#include "provisioning/replace_name.h"
 #include "win_base/error_text.h"
 #include "win_base/paths.h"
 
@@ -27,14 +28,6 @@ HANDLE open_entry(const wchar_t* path) {
 
 bool is_link(DWORD attributes) {
     return attributes & FILE_ATTRIBUTE_REPARSE_POINT;
-}
-
-// A link goes by its name, as the link itself: its target lies outside the
-// tree and must survive.
-bool remove_link(const wchar_t* path, DWORD attributes) {
-    SetFileAttributesW(path, attributes & ~FILE_ATTRIBUTE_READONLY);
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return RemoveDirectoryW(path) != 0;
-    return DeleteFileW(path) != 0;
 }
 
 // Marks the open entry for removal when its last handle closes; read-only
@@ -82,22 +75,40 @@ void remove_children(HANDLE folder, const wchar_t* folder_path, int depth) {
     free(buffer);
 }
 
-// Removes the entry, and a real folder with everything in it. The link test
-// is made on the name and again on the open handle, so that a link is never
-// walked even where the two could disagree.
+// Removes the entry, and a real folder with everything in it. A link goes
+// only where its own handle shows the link, so that the removal acts on the
+// link alone: Windows removes it so; under Wine the handle shows what it links
+// to, or the removal is refused, and the link stays. A link is never walked.
 bool remove_entry(const wchar_t* path, int depth) {
     DWORD attributes = GetFileAttributesW(path);
     if (attributes == INVALID_FILE_ATTRIBUTES) return false;
-    if (is_link(attributes)) return remove_link(path, attributes);
     HANDLE entry = open_entry(path);
     if (entry == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(entry, &info) || is_link(info.dwFileAttributes)) {
+    if (!GetFileInformationByHandle(entry, &info)) {
         CloseHandle(entry);
-        return remove_link(path, attributes);
+        return false;
     }
-    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && depth < MAX_TREE_DEPTH)
-        remove_children(entry, path, depth);
+    if (is_link(attributes) || is_link(info.dwFileAttributes)) {
+        bool removed = is_link(info.dwFileAttributes) && mark_removed(entry, info.dwFileAttributes);
+        if (!removed && GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_CANT_ACCESS_FILE);
+        CloseHandle(entry);
+        return removed;
+    }
+    if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        // Under Wine this may be a link to a file, shown as the file, whose
+        // delete disposition would delete what it leads to: the name goes by
+        // a rename onto it instead. A read-only file refuses that until its
+        // attributes are normal.
+        CloseHandle(entry);
+        DWORD error = remove_name(path);
+        if (error == ERROR_ACCESS_DENIED && (attributes & FILE_ATTRIBUTE_READONLY) &&
+            SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL))
+            error = remove_name(path);
+        SetLastError(error);
+        return error == 0;
+    }
+    if (depth < MAX_TREE_DEPTH) remove_children(entry, path, depth);
     bool marked = mark_removed(entry, info.dwFileAttributes);
     CloseHandle(entry);
     return marked;

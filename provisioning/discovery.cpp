@@ -137,6 +137,11 @@ void find_java(const wchar_t* java_setting, bool application_start, wchar_t* exe
     own_java_path(OWN_JAVA_FOLDER_WIDE.text, own_java[1]);
     for (int i = 0; i < 2; i++) {
         if (i == 1 && _wcsicmp(own_java[0], own_java[1]) == 0) break;
+        // A link at Java is never the own Java: under Wine it would start
+        // whatever the link leads to.
+        DWORD attributes = GetFileAttributesW(own_java[i]);
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            continue;
         wchar_t candidate[PATH_CAPACITY];
         join_bin_program(own_java[i], name, candidate);
         if (is_existing_file(candidate) && !has_downloading_marker(own_java[i])) {

@@ -57,13 +57,13 @@ bool folder_is_writable(const wchar_t* folder, DWORD* error) {
     return true;
 }
 
-OwnJavaPlace choose_own_java_folder(const wchar_t* per_user_folder) {
+OwnJavaFolderChoice choose_own_java_folder(const wchar_t* per_user_folder) {
     chosen[0] = L'\0';
     const wchar_t* working = provisioning_host.working_dir;
     DWORD working_error = 0;
     if (!per_user_folder || folder_is_writable(working, &working_error))
-        return OwnJavaPlace::working_folder;
-    if (holds_java(working)) return OwnJavaPlace::working_java;
+        return OwnJavaFolderChoice::working_folder;
+    if (holds_java(working)) return OwnJavaFolderChoice::working_java;
 
     DWORD per_user_error = 0;
     if (!ready_folder(per_user_folder, &per_user_error)) {
@@ -71,14 +71,14 @@ OwnJavaPlace choose_own_java_folder(const wchar_t* per_user_folder) {
         report_provisioning_failure(L"%ls needs to write in %ls or in %ls to download Java, and "
                                     L"this user can write in neither: %ls",
                                     provisioning_host.product, working, per_user_folder, reason);
-        return OwnJavaPlace::nowhere;
+        return OwnJavaFolderChoice::nowhere;
     }
     copy_text(chosen, PATH_CAPACITY, per_user_folder);
     const wchar_t* reason = system_error_text(working_error);
     provisioning_log(L"This user can't write in %ls: %ls%ls The own Java, its updates and %ls are "
                      L"in %ls instead.",
                      working, reason, sentence_stop(reason), INSTALL_LOCK_FILE_WIDE.text, chosen);
-    return OwnJavaPlace::per_user;
+    return OwnJavaFolderChoice::per_user;
 }
 
 const wchar_t* own_java_folder() {

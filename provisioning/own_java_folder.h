@@ -4,7 +4,7 @@
 #pragma once
 #include <windows.h>
 
-enum class OwnJavaPlace {
+enum class OwnJavaFolderChoice {
     working_folder, // the working folder: writable, or the caller allows no other place
     per_user,       // the user's own folder: the working folder cannot be written
     working_java,   // the working folder cannot be written but holds a Java: used as it is
@@ -15,7 +15,7 @@ enum class OwnJavaPlace {
 // service, the server profile) it is the working folder. Otherwise, when the
 // working folder cannot be written by this user, `per_user_folder` (made with
 // its missing levels) takes its place, with a log line that says why.
-OwnJavaPlace choose_own_java_folder(const wchar_t* per_user_folder);
+OwnJavaFolderChoice choose_own_java_folder(const wchar_t* per_user_folder);
 
 // The chosen folder, absolute; the working folder until one is chosen.
 const wchar_t* own_java_folder();

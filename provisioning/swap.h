@@ -2,8 +2,8 @@
 // starts made on it, and taking it back out when the server does not come up.
 #pragma once
 
-// Both follow the table of common/swap_table.h, and first repair what a
-// start that was killed mid-way left.
+// Both run the engine of common/own_java_swap.h over the working folder,
+// which first repairs what a start that was killed mid-way left.
 
 // Swaps a ready Java.new in for Java, keeping the old one as Java.old, and
 // tries the new one out; a new Java that does not run is taken back out.
@@ -12,8 +12,3 @@ void apply_staged_java();
 // Counts one start while Java.swap exists; takes the new Java back out after
 // too many (Java to Java.bad, Java.old back to Java).
 void count_swap_start();
-
-// MoveFileExW without replacing or copying, tried up to retries + 1 times, a
-// start-pending heartbeat and one second before each retry. On failure the
-// last error is that of the last attempt.
-bool move_with_retries(const wchar_t* from, const wchar_t* to, int retries);

@@ -120,14 +120,14 @@ void prepare_java_command(bool application_start, wchar_t* command_line) {
     wchar_t per_user[PATH_CAPACITY];
     bool per_user_allowed =
         provisions && profile.application && !running_as_service() && per_user_folder(per_user);
-    OwnJavaPlace place = choose_own_java_folder(per_user_allowed ? per_user : nullptr);
+    OwnJavaFolderChoice place = choose_own_java_folder(per_user_allowed ? per_user : nullptr);
     const wchar_t* java_folder_told =
-        per_user_allowed && place != OwnJavaPlace::nowhere ? own_java_folder() : nullptr;
+        per_user_allowed && place != OwnJavaFolderChoice::nowhere ? own_java_folder() : nullptr;
     if (provisions) {
         // Another start in this folder may be halfway through the same steps;
         // what it leaves is looked at only once it is done.
         HANDLE lock = nullptr;
-        if ((place == OwnJavaPlace::working_folder || place == OwnJavaPlace::per_user) &&
+        if ((place == OwnJavaFolderChoice::working_folder || place == OwnJavaFolderChoice::per_user) &&
             take_install_lock(profile.application, &lock) == InstallLockResult::held) {
             if (!application_start) {
                 apply_staged_java();

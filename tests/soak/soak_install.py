@@ -108,8 +108,8 @@ def windows_cases(rounds):
             return self.java_runs(self.java) == 0 or self.complete()
 
         def own_names(self):
-            allowed = {"Java", "Java.download", "Java.lock", "wrapper.log", "backup",
-                       "service_launcher.exe", "service_launcher.conf", "MavroLauncher.jar",
+            allowed = {"Java", "Java.download", "Java.lock", "Java.unpacking", "wrapper.log",
+                       "backup", "service_launcher.exe", "service_launcher.conf", "MavroLauncher.jar",
                        "user-notes.txt"}
             return all(name in allowed or name.startswith("console-")
                        for name in os.listdir(self.folder))
@@ -193,7 +193,7 @@ def mac_cases(rounds):
                 and os.path.isfile(os.path.join(java, "lib", "libjli.so")))
 
     def own_names(app):
-        allowed = {"Java", "Java.new", "Java.download", "Java.lock", "Java.verify.pem",
+        allowed = {"Java", "Java.download", "Java.lock", "Java.unpacking", "Java.verify.pem",
                    "Java.verify.sig", "MavroTest.app", "MavroTest.jar", "backup", "logs",
                    "user-notes.txt", "doubles", "jli.log"}
         return all(name in allowed for name in os.listdir(app.folder))

@@ -204,7 +204,7 @@ def windows_rounds(n, build, rng):
         return Background(os.path.join(app, "service_launcher.exe"), ["console"], app)
 
     def new_java_folder(app):
-        for name in ("Java", "Java.old", "Java.new", "Java.bad"):
+        for name in ("Java", "Java.old", "Java.new", "Java.bad", "Java.bad-2"):
             path = os.path.join(app, name)
             if not os.path.islink(path) and release_in(path) == NEW:
                 return path

@@ -42,8 +42,8 @@ std::string log_of(const TempTree& tree) {
 
 // What a server start does before the installation.
 void server_start(const TempTree& tree) {
-    apply_staged_java(tree.root, tree.path("MavroTest.app/Contents/MacOS/MavroTest"));
-    count_swap_start(tree.root);
+    apply_staged_java(tree.root, tree.path("MavroTest.app/Contents/MacOS/MavroTest"), tree.root);
+    count_swap_start(tree.root, tree.root);
 }
 
 TEST(Swap, StateTableAcrossStarts) {
@@ -123,7 +123,7 @@ TEST(Swap, StartCountReadsTheLine) {
         make_home(tree, "Java", "release=b\n");
         make_home(tree, "Java.old", "release=a\n");
         tree.file("Java.swap", c.line);
-        count_swap_start(tree.root);
+        count_swap_start(tree.root, tree.root);
         if (c.after) {
             EXPECT_EQ(read_text(tree.path("Java.swap")), c.after) << c.line;
             EXPECT_EQ(release_in(tree, "Java"), "b") << c.line;
@@ -135,7 +135,7 @@ TEST(Swap, StartCountReadsTheLine) {
         }
     }
     TempTree none;
-    count_swap_start(none.root);
+    count_swap_start(none.root, none.root);
     EXPECT_FALSE(path_exists(none.path("Java.swap")));
 }
 

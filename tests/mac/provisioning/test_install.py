@@ -81,11 +81,12 @@ class Installation(provbed.AppCase):
                          [["Java.lock"], ["Java.lock"], ["Java.download", "Java.lock"],
                           ["Java.download", "Java.lock"]])
         [tar] = records(self.app, "tar")
-        self.assertEqual(tar["args"], ["-xzf", "-", "-C", self.app.path("Java.new"),
+        self.assertEqual(tar["args"], ["-xzf", "-", "-C", self.app.path("Java.unpacking"),
                                        "--strip-components=1"])
-        self.assertEqual(tar["present"], ["Java.download", "Java.lock", "Java.new"])
+        self.assertEqual(tar["present"], ["Java.download", "Java.lock", "Java.unpacking"])
         self.assertEqual(records(self.app, "java"),
-                         [[self.app.path("Java.new", "bin", "java"), "Java.lock", "Java.new"]])
+                         [[self.app.path("Java.unpacking", "bin", "java"), "Java.lock",
+                           "Java.unpacking"]])
         # The download notice of an interactive start, gone at the end.
         [notice] = self.app.calls("osascript")
         self.assertTrue(notice[3].startswith('display dialog "MavroTest needs Java 21'), notice)
@@ -145,8 +146,8 @@ class Installation(provbed.AppCase):
         open(os.path.join(self.app.doubles, "tar.stall"), "w").close()
         self.kill_launcher_when(
             lambda: os.path.exists(os.path.join(self.app.doubles, "tar.stalled")))
-        self.assertEqual(leftovers(self.app), ["Java.download", "Java.lock", "Java.new"])
-        self.assertTrue(os.path.exists(self.app.path("Java.new", "bin", "java")))
+        self.assertEqual(leftovers(self.app), ["Java.download", "Java.lock", "Java.unpacking"])
+        self.assertTrue(os.path.exists(self.app.path("Java.unpacking", "bin", "java")))
         os.unlink(os.path.join(self.app.doubles, "tar.stall"))
         r = self.app.run(env={"PROBE_EXIT": "8"})
         self.assertEqual(r.returncode, 8, r.stderr)

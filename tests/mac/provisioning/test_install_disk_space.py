@@ -1,7 +1,8 @@
 """A disk that fills up: the app folder on a small tmpfs inside the test's
 mount namespace. The free space is checked before the download and before
 the unpacking, and a step that fails on a full disk names its cause: curl's
-exit code and message, tar's exit code and message."""
+exit code and message, tar's exit code and message, and then the full drive in
+the words of the check before."""
 import gzip
 import os
 import re
@@ -98,6 +99,10 @@ class FullDisk(provbed.AdoptiumCase):
         r, lines = self.run_app(app)
         self.assertIn(f"{self.adoptium.name} could not be downloaded (curl exited with 23: "
                       f"curl: (23) Failure writing output to destination).", lines)
+        # The full drive is named as such, after curl's cause.
+        folder, need, purpose, free = self.shortage(lines)
+        self.assertEqual((folder, purpose), (app.folder, "to be downloaded and unpacked"))
+        self.assertLess(int(free), int(need))
         self.assertEqual(leftovers(app), [])
 
     def test_an_unpacking_that_fills_the_disk_names_tars_cause(self):
@@ -127,6 +132,9 @@ class FullDisk(provbed.AdoptiumCase):
                       f"2: tar: ") + r".*: (Wrote only \d+ of \d+ bytes|Cannot write: No space "
                                      r"left on device)\)\.", line)]
         self.assertEqual(1, len(failed), lines)
+        folder, need, purpose, free = self.shortage(lines)
+        self.assertEqual((folder, purpose), (app.folder, "unpacked"))
+        self.assertLess(int(free), int(need))
         self.assertEqual(leftovers(app), [])
 
 

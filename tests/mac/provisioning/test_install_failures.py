@@ -1,5 +1,5 @@
 """Each way the own-Java installation can fail here: the log line of its step
-and the clean-up, so that no Java.download, Java.new or Java.verify.* stays;
+and the clean-up, so that no Java.download, Java.unpacking or Java.verify.* stays;
 and the policy's choices."""
 import hashlib
 import json

@@ -96,12 +96,15 @@ class InterruptedAndLinkedStates(unittest.TestCase):
         return r
 
     def test_killed_between_the_swaps_two_moves(self):
-        # The old Java was moved aside, the new one not yet in.
+        # The old Java was moved aside, the new one not yet in; the line is
+        # written before the first move.
         for runs in (True, False):
             with self.subTest(new_java_runs=runs):
                 self.setUp()
                 self.old_java("Java.old")
                 self.new_java(runs=runs)
+                with open(self.app.path("Java.swap"), "w") as f:
+                    f.write("jdk-21.0.5+11 jdk-25.0.1+8 0\n")
                 self.start()
                 if runs:
                     self.assertEqual(release_in(self.app.path("Java")), "jdk-25.0.1+8")
@@ -113,6 +116,30 @@ class InterruptedAndLinkedStates(unittest.TestCase):
                     self.assertEqual(release_in(self.app.path("Java.bad")), "jdk-25.0.1+8")
                     self.assertEqual(provbed.leftovers(self.app), ["Java", "Java.bad"])
                     self.assertIn("(Temurin jdk-25.0.1+8 does not run here)", self.app.log())
+
+    def test_java_old_without_a_line_is_not_put_back(self):
+        # A user who removed Java to fall back to the system's Java.
+        self.old_java("Java.old")
+        r = self.app.run("-dmz", env={"PROBE_EXIT": "3"})
+        self.assertNotEqual(macbed.probe_lines(r.stdout, "java:"), [self.app.path("Java")])
+        self.assertFalse(os.path.exists(self.app.path("Java")))
+        self.assertEqual(release_in(self.app.path("Java.old")), "jdk-21.0.5+11")
+
+    def test_a_linked_java_old_is_never_put_back(self):
+        user = self.user_folder()
+        marked(provbed.java_home_tree(os.path.join(user, "jdk")), "release=jdk-21.0.5+11\n")
+        before = tree_of(user)
+        os.symlink(os.path.join(user, "jdk"), self.app.path("Java.old"))
+        with open(self.app.path("Java.swap"), "w") as f:
+            f.write("jdk-21.0.5+11 jdk-25.0.1+8 1\n")
+        r = self.app.run("-dmz", env={"PROBE_EXIT": "3"})
+        self.assertNotEqual(macbed.probe_lines(r.stdout, "java:"), [self.app.path("Java")])
+        self.assertFalse(os.path.lexists(self.app.path("Java")))
+        self.assertFalse(os.path.lexists(self.app.path("Java.old")))
+        self.assertEqual(tree_of(user), before)
+        self.assertIn(f"{self.app.path('Java.old')} was a link where the own Java keeps its "
+                      "files: the link is removed, and what it linked to is left alone.\n",
+                      self.app.log())
 
     def test_killed_between_the_take_backs_two_moves(self):
         self.old_java("Java.old")

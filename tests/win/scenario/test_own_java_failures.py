@@ -200,10 +200,25 @@ class Failures(InstallCase):
         # A link that leads nowhere is neither file nor folder to the launcher,
         # and no folder can be made in its place. (A file there is reported
         # before the download: test_own_java_causes.)
+        # The unpack folder passes over a name it cannot use for the next
+        # spare name, so each of them leads nowhere.
+        self.serve()
+        names = ["Java.unpacking"] + ["Java.unpacking-%d" % i for i in (2, 3, 4)]
+        for name in names:
+            os.symlink("nowhere", os.path.join(self.folder, name))
+        self.check(re.escape("Can't make the folder %s: " % self.win("Java.unpacking")) + ".+")
+        for name in names:
+            self.assertEqual("nowhere", os.readlink(os.path.join(self.folder, name)))
+
+    def test_java_that_leads_nowhere_is_not_put_in_place(self):
+        # Wine shows nothing at a link that leads nowhere, and refuses to
+        # rename onto it: the unpacked Java is not put there, and goes.
         self.serve()
         os.symlink("nowhere", self.java)
-        self.check(re.escape("Can't make the folder %s: " % self.win("Java")) + ".+")
+        self.check(re.escape("The new Java could not be put in place at %s: " % self.win("Java"))
+                   + ".+")
         self.assertEqual("nowhere", os.readlink(self.java))
+        self.assertFalse(os.path.lexists(os.path.join(self.folder, "Java.unpacking")))
 
     def test_not_enough_disk_space_for_the_unpacking(self):
         # Entries that claim nearly 4 GiB each, more in all than the drive has.
@@ -229,7 +244,7 @@ class Failures(InstallCase):
                 path = os.path.join(self.work, ARCHIVE)
                 self.serve(data=zip_with(path, [(TOP + "/../../" + name, "out")]))
                 self.check(re.escape("%s could not be unpacked into %s: a path with .. in the zip: "
-                                     "%s/../../%s" % (ARCHIVE, self.win("Java"), TOP, name)))
+                                     "%s/../../%s" % (ARCHIVE, self.win("Java.unpacking"), TOP, name)))
                 self.assertFalse(os.path.exists(os.path.join(self.root, name)))
 
     def test_names_windows_would_read_differently(self):
@@ -250,7 +265,7 @@ class Failures(InstallCase):
                 shutil.rmtree(self.java, ignore_errors=True)
                 path = os.path.join(self.work, ARCHIVE)
                 self.serve(data=zip_with(path, [(name, "not java")]))
-                self.check(re.escape("%s could not be unpacked into %s: " % (ARCHIVE, self.win("Java"))
+                self.check(re.escape("%s could not be unpacked into %s: " % (ARCHIVE, self.win("Java.unpacking"))
                                      + reason % name))
                 for folder in (self.root, self.folder):
                     self.assertFalse(os.path.exists(os.path.join(folder, "escape.txt")))
@@ -259,13 +274,14 @@ class Failures(InstallCase):
         path = os.path.join(self.work, ARCHIVE)
         self.serve(data=make_zip(path, java_script="version: exit 3\n"))
         self.check(re.escape("Temurin %s was unpacked into %s, but its java.exe does not run here"
-                             % (RELEASE, self.win("Java"))))
+                             % (RELEASE, self.win("Java.unpacking"))))
 
     def test_marker_cannot_be_written(self):
         # A folder in the archive where the marker goes.
         path = os.path.join(self.work, ARCHIVE)
         self.serve(data=zip_with(path, [(TOP + "/mavroftp-java.txt/keep", "x")]))
-        self.check(re.escape("Can't write %s\\mavroftp-java.txt: " % self.win("Java")) + ".+")
+        self.check(re.escape("Can't write %s\\mavroftp-java.txt: " % self.win("Java.unpacking")) +
+                   ".+")
 
 
 if __name__ == "__main__":

@@ -1,7 +1,8 @@
 """An installation cut short by a kill is made good at the next start: killed
 during the download, during the unpacking, and after the unpacking but before
-the marker. A left-over Java folder that another program holds open is
-reported and left alone."""
+the marker; the unpacking goes into Java.unpacking, so no kill leaves a Java.
+A left-over Java folder of an earlier launcher that another program holds open
+is reported and left alone."""
 import os
 import re
 import subprocess
@@ -47,6 +48,7 @@ class Interrupted(InstallCase):
         self.assertFalse(os.path.exists(os.path.join(self.java, DOWNLOADING)))
         self.assertFalse(os.path.exists(os.path.join(self.java, "stale.txt")))
         self.assertFalse(os.path.exists(os.path.join(self.folder, "Java.download")))
+        self.assertFalse(os.path.exists(os.path.join(self.folder, "Java.unpacking")))
         self.assertEqual(1, self.java_runs(self.java))
 
     def test_killed_during_the_download(self):
@@ -74,29 +76,44 @@ class Interrupted(InstallCase):
         with open(many, "rb") as f:
             self.serve(data=f.read())
         self.assertTrue(rest)
-        marker = os.path.join(self.java, DOWNLOADING)
+        unpacking = os.path.join(self.folder, "Java.unpacking")
+        marker = os.path.join(unpacking, DOWNLOADING)
         self.start_and_kill_when(lambda: os.path.exists(marker), "unfinished-download marker")
         self.assertTrue(os.path.exists(marker))
-        self.assertFalse(os.path.exists(os.path.join(self.java, "bin", "java.exe")),
+        self.assertFalse(os.path.exists(os.path.join(unpacking, "bin", "java.exe")),
                          "the kill came after the unpacking")
-        self.assert_next_start_installs(left_over_java=True)
+        self.assertFalse(os.path.exists(self.java))
+        self.assert_next_start_installs(left_over_java=False)
 
     def test_killed_after_the_unpacking_before_the_marker(self):
         # The runs-here probe of the new java.exe takes its time: the kill
         # comes while it runs.
         path = os.path.join(self.work, ARCHIVE)
         self.serve(data=make_zip(path, java_script="version: sleep 30000\n"))
-        argv = os.path.join(self.java, "bin", "java_double.argv")
+        unpacking = os.path.join(self.folder, "Java.unpacking")
+        argv = os.path.join(unpacking, "bin", "java_double.argv")
         self.start_and_kill_when(lambda: os.path.exists(argv) and "version" in read_text(argv),
                                  "runs-here probe")
         probe = re.search(r"<<< run \d+ pid (\d+) version", read_text(argv))
         scm_tool("kill", probe.group(1))
         scm_tool("wait_gone", probe.group(1), "10000")
-        self.assertTrue(os.path.exists(os.path.join(self.java, DOWNLOADING)))
-        self.assertFalse(os.path.exists(os.path.join(self.java, "mavroftp-java.txt")))
-        with open(os.path.join(self.java, "stale.txt"), "w") as f:
+        self.assertTrue(os.path.exists(os.path.join(unpacking, DOWNLOADING)))
+        self.assertFalse(os.path.exists(os.path.join(unpacking, "mavroftp-java.txt")))
+        self.assertFalse(os.path.exists(self.java))
+        with open(os.path.join(unpacking, "stale.txt"), "w") as f:
             f.write("left by the first run")
-        self.assert_next_start_installs(left_over_java=True)
+        self.assert_next_start_installs(left_over_java=False)
+
+    def test_a_java_without_marker_that_does_not_run_is_set_aside(self):
+        # What a kill between an earlier launcher's unpacking and its marker,
+        # or a drive out of inodes, left: a Java that is no Java.
+        os.makedirs(os.path.join(self.java, "lib"))
+        self.assert_next_start_installs(left_over_java=False)
+        self.assertIn("%s has no own-Java marker and its java.exe does not run here: it is moved "
+                      "to %s, and an own Java is installed" % (self.win("Java"),
+                                                                self.win("Java.bad")),
+                      self.launcher_lines())
+        self.assertTrue(os.path.isdir(os.path.join(self.folder, "Java.bad", "lib")))
 
     def test_left_over_folder_held_open_is_reported_and_left(self):
         self.serve()

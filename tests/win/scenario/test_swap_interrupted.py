@@ -88,6 +88,8 @@ class InterruptedSwap(BackgroundConsoles, LauncherCase):
                     shutil.rmtree(self.path(name), True)
                 self.java(self.path("Java.old"), OLD)
                 self.java(self.path("Java.new"), NEW, runs=runs, ready=True)
+                # The line is written before the first move.
+                self.swap_line("%s %s 0\n" % (OLD, NEW))
                 lines = self.start()
                 if runs:
                     self.assertEqual(release_in(self.path("Java")), NEW)
@@ -139,25 +141,19 @@ class InterruptedSwap(BackgroundConsoles, LauncherCase):
         with open(os.path.join(user, "documents", "letter.txt")) as f:
             self.assertEqual(f.read(), "keep me\n")
         self.assertIsNone(self.swap_line())
+        self.assertEqual(release_in(self.path("Java")), OLD)
         if os.path.islink(self.path("Java.bad")):
-            # Wine: the link stays, so the new Java cannot move there and
-            # stays in use.
-            self.assertIn("%s is a link and could not be removed as a link (" %
-                          self.win("Java.bad"), "\n".join(lines))
-            self.assertEqual(release_in(self.path("Java")), NEW)
-            self.assertEqual(release_in(self.path("Java.old")), OLD)
-            self.assertTrue(any(line.startswith(
-                "MavroMFT's new Java could not be taken back out (it was started twice and the "
-                "server never came up): %s could not be moved (" % self.win("Java"))
-                for line in lines), "\n".join(lines))
+            # Wine: the link stays where it is, and the new Java goes to a
+            # spare name instead.
+            self.assertIn("%s is a link and could not be removed as a link; it is left where it "
+                          "is, and what it links to is left alone" % self.win("Java.bad"), lines)
+            self.assertEqual(release_in(self.path("Java.bad-2")), NEW)
         else:
-            self.assertEqual(release_in(self.path("Java")), OLD)
             self.assertEqual(release_in(self.path("Java.bad")), NEW)
         self.assertEqual(1, self.ran_from("Java"))
 
-
-    def test_a_swap_waits_while_java_bad_cannot_be_cleared(self):
-        # A new Java that fails its try-out needs Java.bad to go to.
+    def test_a_linked_java_bad_does_not_stop_a_swap(self):
+        # A new Java that fails its try-out needs a Java.bad name to go to.
         self.java(self.path("Java"), OLD)
         self.java(self.path("Java.new"), NEW, runs=False, ready=True)
         user = self.user_folder()
@@ -167,13 +163,12 @@ class InterruptedSwap(BackgroundConsoles, LauncherCase):
         self.assertEqual(tree_of(user), before)
         self.assertEqual(release_in(self.path("Java")), OLD)
         self.assertEqual(1, self.ran_from("Java"))
-        if os.path.islink(self.path("Java.bad")):
-            self.assertEqual(release_in(self.path("Java.new")), NEW)
-            self.assertIn("MavroMFT's new Java (Temurin %s) waits: %s could not be removed. The "
-                          "server tries again in its next update window"
-                          % (NEW, self.win("Java.bad")), lines)
-        else:
-            self.assertEqual(release_in(self.path("Java.bad")), NEW)
+        self.assertIsNone(self.swap_line())
+        self.assertIn("MavroMFT's new Java was taken back out (it does not run here); the Java "
+                      "before it is used", lines)
+        bad = "Java.bad-2" if os.path.islink(self.path("Java.bad")) else "Java.bad"
+        self.assertEqual(release_in(self.path(bad)), NEW)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -51,17 +51,17 @@ TEST_F(OwnJavaFolderTest, ChoosesByWhatThisUserCanWrite) {
         JavaThere java;
         bool per_user_given;    // null: the service's preparation
         bool per_user_writable; // its parent
-        OwnJavaPlace place;
+        OwnJavaFolderChoice place;
         bool per_user_chosen;
     } const cases[] = {
-        {"writable", true, JavaThere::none, true, true, OwnJavaPlace::working_folder, false},
-        {"service", false, JavaThere::none, false, true, OwnJavaPlace::working_folder, false},
-        {"per-user", false, JavaThere::none, true, true, OwnJavaPlace::per_user, true},
-        {"a Java in place", false, JavaThere::complete, true, true, OwnJavaPlace::working_java,
+        {"writable", true, JavaThere::none, true, true, OwnJavaFolderChoice::working_folder, false},
+        {"service", false, JavaThere::none, false, true, OwnJavaFolderChoice::working_folder, false},
+        {"per-user", false, JavaThere::none, true, true, OwnJavaFolderChoice::per_user, true},
+        {"a Java in place", false, JavaThere::complete, true, true, OwnJavaFolderChoice::working_java,
          false},
         // An unfinished download there cannot be removed by this user.
-        {"unfinished Java", false, JavaThere::unfinished, true, true, OwnJavaPlace::per_user, true},
-        {"nowhere", false, JavaThere::none, true, false, OwnJavaPlace::nowhere, false},
+        {"unfinished Java", false, JavaThere::unfinished, true, true, OwnJavaFolderChoice::per_user, true},
+        {"nowhere", false, JavaThere::none, true, false, OwnJavaFolderChoice::nowhere, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -75,14 +75,14 @@ TEST_F(OwnJavaFolderTest, ChoosesByWhatThisUserCanWrite) {
         if (!c.per_user_writable) fixture::set_immutable(parent, true);
         clear_provisioning_failure();
 
-        OwnJavaPlace place = choose_own_java_folder(c.per_user_given ? per_user.c_str() : nullptr);
+        OwnJavaFolderChoice place = choose_own_java_folder(c.per_user_given ? per_user.c_str() : nullptr);
         EXPECT_EQ(place, c.place);
         EXPECT_EQ(std::wstring(own_java_folder()), c.per_user_chosen ? per_user : work);
         EXPECT_EQ(fixture::exists(per_user), c.per_user_chosen);
         wchar_t lock[PATH_CAPACITY];
         own_java_path(L"Java.lock", lock);
         EXPECT_EQ(std::wstring(lock), (c.per_user_chosen ? per_user : work) + L"\\Java.lock");
-        if (c.place == OwnJavaPlace::nowhere)
+        if (c.place == OwnJavaFolderChoice::nowhere)
             EXPECT_EQ(std::wstring(last_provisioning_failure()),
                       L"MavroMFT needs to write in " + work + L" or in " + per_user +
                           L" to download Java, and this user can write in neither: Access "
