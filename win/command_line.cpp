@@ -127,7 +127,8 @@ void prepare_java_command(bool application_start, wchar_t* command_line) {
         // Another start in this folder may be halfway through the same steps;
         // what it leaves is looked at only once it is done.
         HANDLE lock = nullptr;
-        if ((place == OwnJavaFolderChoice::working_folder || place == OwnJavaFolderChoice::per_user) &&
+        if ((place == OwnJavaFolderChoice::working_folder ||
+             place == OwnJavaFolderChoice::per_user) &&
             take_install_lock(profile.application, &lock) == InstallLockResult::held) {
             if (!application_start) {
                 apply_staged_java();

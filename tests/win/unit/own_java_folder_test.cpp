@@ -55,12 +55,14 @@ TEST_F(OwnJavaFolderTest, ChoosesByWhatThisUserCanWrite) {
         bool per_user_chosen;
     } const cases[] = {
         {"writable", true, JavaThere::none, true, true, OwnJavaFolderChoice::working_folder, false},
-        {"service", false, JavaThere::none, false, true, OwnJavaFolderChoice::working_folder, false},
-        {"per-user", false, JavaThere::none, true, true, OwnJavaFolderChoice::per_user, true},
-        {"a Java in place", false, JavaThere::complete, true, true, OwnJavaFolderChoice::working_java,
+        {"service", false, JavaThere::none, false, true, OwnJavaFolderChoice::working_folder,
          false},
+        {"per-user", false, JavaThere::none, true, true, OwnJavaFolderChoice::per_user, true},
+        {"a Java in place", false, JavaThere::complete, true, true,
+         OwnJavaFolderChoice::working_java, false},
         // An unfinished download there cannot be removed by this user.
-        {"unfinished Java", false, JavaThere::unfinished, true, true, OwnJavaFolderChoice::per_user, true},
+        {"unfinished Java", false, JavaThere::unfinished, true, true, OwnJavaFolderChoice::per_user,
+         true},
         {"nowhere", false, JavaThere::none, true, false, OwnJavaFolderChoice::nowhere, false},
     };
     for (const Case& c : cases) {
@@ -75,7 +77,8 @@ TEST_F(OwnJavaFolderTest, ChoosesByWhatThisUserCanWrite) {
         if (!c.per_user_writable) fixture::set_immutable(parent, true);
         clear_provisioning_failure();
 
-        OwnJavaFolderChoice place = choose_own_java_folder(c.per_user_given ? per_user.c_str() : nullptr);
+        OwnJavaFolderChoice place =
+            choose_own_java_folder(c.per_user_given ? per_user.c_str() : nullptr);
         EXPECT_EQ(place, c.place);
         EXPECT_EQ(std::wstring(own_java_folder()), c.per_user_chosen ? per_user : work);
         EXPECT_EQ(fixture::exists(per_user), c.per_user_chosen);
