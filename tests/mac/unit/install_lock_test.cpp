@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
-#include <cstring>
 #include <string>
 #include <sys/inotify.h>
 #include <unistd.h>
