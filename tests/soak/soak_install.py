@@ -195,7 +195,7 @@ def mac_cases(rounds):
     def own_names(app):
         allowed = {"Java", "Java.download", "Java.lock", "Java.unpacking", "Java.verify.pem",
                    "Java.verify.sig", "MavroTest.app", "MavroTest.jar", "backup", "logs",
-                   "user-notes.txt", "doubles", "jli.log"}
+                   "user-notes.txt", "doubles", "jli.log", "home"}
         return all(name in allowed for name in os.listdir(app.folder))
 
     def started_homes(out):

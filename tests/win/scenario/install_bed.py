@@ -145,5 +145,5 @@ class InstallCase(BackgroundConsoles, LauncherCase):
 
     def leftovers(self):
         """What a failed installation must not leave."""
-        return [name for name in ("Java", "Java.download")
+        return [name for name in ("Java", "Java.download", "Java.unpacking")
                 if os.path.exists(os.path.join(self.folder, name))]

@@ -67,11 +67,13 @@ class KilledDuringTheProbe(InstallCase):
         self.serve(data=make_zip(os.path.join(self.work, ARCHIVE),
                                  java_script="version: hang\n"))
         console = self.background_console()
-        argv = os.path.join(self.java, "bin", "java_double.argv")
+        # The probe runs the Java where it is unpacked, before it becomes Java.
+        unpacked = os.path.join(os.path.dirname(self.java), "Java.unpacking")
+        argv = os.path.join(unpacked, "bin", "java_double.argv")
         self.wait_until(lambda: " version" in read_text(argv), "probe started")
         console.kill()
         console.process.wait()
-        assert_none_left(self, os.path.join(self.java, "bin", "java.exe"))
+        assert_none_left(self, os.path.join(unpacked, "bin", "java.exe"))
 
         # No probe keeps the unfinished Java in use: the next start removes it
         # and installs a Java whose probe answers.

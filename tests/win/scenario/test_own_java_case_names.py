@@ -25,7 +25,7 @@ class CaseNames(InstallCase):
             self.serve(data=f.read())
 
     def test_a_second_entry_of_one_file_is_refused(self):
-        unpacked = "%s could not be unpacked into %s: " % (ARCHIVE, self.win("Java"))
+        unpacked = "%s could not be unpacked into %s: " % (ARCHIVE, self.win("Java.unpacking"))
         cases = [
             # The reader's own check, before anything of the pair is written.
             ("lib/ascii.txt", "lib/ASCII.txt",
