@@ -510,3 +510,40 @@ inline void a_kill_at_any_installation_step_leaves_no_unfinished_java(Bed& bed) 
 }
 
 } // namespace conformance
+
+// The whole table over one set of actions, so that each platform's test names
+// every case: TEST_KIND is TEST or TEST_F, SUITE the suite or fixture, and
+// MAKE_BED a statement that declares `bed`.
+#define OWN_JAVA_CONFORMANCE_CASES(TEST_KIND, SUITE, MAKE_BED)                                     \
+    TEST_KIND(SUITE, LinksAreNeverFollowed) {                                                      \
+        MAKE_BED;                                                                                  \
+        conformance::links_are_never_followed(bed);                                                \
+    }                                                                                              \
+    TEST_KIND(SUITE, AKillAtAnyStepLeavesAJava) {                                                  \
+        MAKE_BED;                                                                                  \
+        conformance::a_kill_at_any_step_leaves_a_java(bed);                                        \
+    }                                                                                              \
+    TEST_KIND(SUITE, JavaOldComesBackOnlyWithALine) {                                              \
+        MAKE_BED;                                                                                  \
+        conformance::java_old_comes_back_only_with_a_line(bed);                                    \
+    }                                                                                              \
+    TEST_KIND(SUITE, TheInstallationMarksBeforeItPutsInPlace) {                                    \
+        MAKE_BED;                                                                                  \
+        conformance::the_installation_marks_before_it_puts_in_place(bed);                          \
+    }                                                                                              \
+    TEST_KIND(SUITE, WhatStandsAtJavaDecides) {                                                    \
+        MAKE_BED;                                                                                  \
+        conformance::what_stands_at_java_decides(bed);                                             \
+    }                                                                                              \
+    TEST_KIND(SUITE, TheInstallationFollowsNoLink) {                                               \
+        MAKE_BED;                                                                                  \
+        conformance::the_installation_follows_no_link(bed);                                        \
+    }                                                                                              \
+    TEST_KIND(SUITE, AKillAtAnyInstallationStepLeavesNoUnfinishedJava) {                           \
+        MAKE_BED;                                                                                  \
+        conformance::a_kill_at_any_installation_step_leaves_no_unfinished_java(bed);               \
+    }                                                                                              \
+    TEST_KIND(SUITE, LinksInsideARemovedTreeAreNeverFollowed) {                                    \
+        MAKE_BED;                                                                                  \
+        conformance::links_inside_a_removed_tree_are_never_followed(bed);                          \
+    }

@@ -62,44 +62,6 @@ class PosixBed : public conformance::Bed {
     PosixOwnJava own;
 };
 
-TEST(OwnJavaConformance, LinksAreNeverFollowed) {
-    PosixBed bed;
-    conformance::links_are_never_followed(bed);
-}
-
-TEST(OwnJavaConformance, AKillAtAnyStepLeavesAJava) {
-    PosixBed bed;
-    conformance::a_kill_at_any_step_leaves_a_java(bed);
-}
-
-TEST(OwnJavaConformance, JavaOldComesBackOnlyWithALine) {
-    PosixBed bed;
-    conformance::java_old_comes_back_only_with_a_line(bed);
-}
-
-TEST(OwnJavaConformance, TheInstallationMarksBeforeItPutsInPlace) {
-    PosixBed bed;
-    conformance::the_installation_marks_before_it_puts_in_place(bed);
-}
-
-TEST(OwnJavaConformance, WhatStandsAtJavaDecides) {
-    PosixBed bed;
-    conformance::what_stands_at_java_decides(bed);
-}
-
-TEST(OwnJavaConformance, TheInstallationFollowsNoLink) {
-    PosixBed bed;
-    conformance::the_installation_follows_no_link(bed);
-}
-
-TEST(OwnJavaConformance, AKillAtAnyInstallationStepLeavesNoUnfinishedJava) {
-    PosixBed bed;
-    conformance::a_kill_at_any_installation_step_leaves_no_unfinished_java(bed);
-}
-
-TEST(OwnJavaConformance, LinksInsideARemovedTreeAreNeverFollowed) {
-    PosixBed bed;
-    conformance::links_inside_a_removed_tree_are_never_followed(bed);
-}
+OWN_JAVA_CONFORMANCE_CASES(TEST, OwnJavaConformance, PosixBed bed)
 
 } // namespace

@@ -88,44 +88,6 @@ class WinBed : public conformance::Bed {
 
 class OwnJavaConformance : public fixture::ScratchTest {};
 
-TEST_F(OwnJavaConformance, LinksAreNeverFollowed) {
-    WinBed bed(root);
-    conformance::links_are_never_followed(bed);
-}
-
-TEST_F(OwnJavaConformance, AKillAtAnyStepLeavesAJava) {
-    WinBed bed(root);
-    conformance::a_kill_at_any_step_leaves_a_java(bed);
-}
-
-TEST_F(OwnJavaConformance, JavaOldComesBackOnlyWithALine) {
-    WinBed bed(root);
-    conformance::java_old_comes_back_only_with_a_line(bed);
-}
-
-TEST_F(OwnJavaConformance, TheInstallationMarksBeforeItPutsInPlace) {
-    WinBed bed(root);
-    conformance::the_installation_marks_before_it_puts_in_place(bed);
-}
-
-TEST_F(OwnJavaConformance, WhatStandsAtJavaDecides) {
-    WinBed bed(root);
-    conformance::what_stands_at_java_decides(bed);
-}
-
-TEST_F(OwnJavaConformance, TheInstallationFollowsNoLink) {
-    WinBed bed(root);
-    conformance::the_installation_follows_no_link(bed);
-}
-
-TEST_F(OwnJavaConformance, AKillAtAnyInstallationStepLeavesNoUnfinishedJava) {
-    WinBed bed(root);
-    conformance::a_kill_at_any_installation_step_leaves_no_unfinished_java(bed);
-}
-
-TEST_F(OwnJavaConformance, LinksInsideARemovedTreeAreNeverFollowed) {
-    WinBed bed(root);
-    conformance::links_inside_a_removed_tree_are_never_followed(bed);
-}
+OWN_JAVA_CONFORMANCE_CASES(TEST_F, OwnJavaConformance, WinBed bed(root))
 
 } // namespace
