@@ -48,8 +48,9 @@ constexpr int LOCK_POLL_MS = 1000; // how often a waiting start looks again
 
 } // namespace
 
-int take_install_lock(const std::string& app_folder, bool interactive) {
-    std::string path = join_path(app_folder, INSTALL_LOCK_FILE);
+int take_install_lock(const std::string& java_folder, const std::string& log_folder,
+                      bool interactive) {
+    std::string path = join_path(java_folder, INSTALL_LOCK_FILE);
     bool said = false;
     bool replaced = false;
     bool exclusive = false; // the name was just removed: the next file is made new here
@@ -75,7 +76,7 @@ int take_install_lock(const std::string& app_folder, bool interactive) {
         if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
             close(fd);
             end_lock_wait_notice(&notice);
-            append_log_message(app_folder, format_message("{} is not a plain file; Java is left "
+            append_log_message(log_folder, format_message("{} is not a plain file; Java is left "
                                                           "as it is.",
                                                           {to_valid_utf8(path)}));
             return -1;
@@ -92,7 +93,7 @@ int take_install_lock(const std::string& app_folder, bool interactive) {
             } else if (unlink(path.c_str()) != 0) {
                 error = errno;
             } else {
-                append_log_message(app_folder,
+                append_log_message(log_folder,
                                    format_message("{} could be opened by other users; it is "
                                                   "made anew.",
                                                   {to_valid_utf8(path)}));
@@ -108,31 +109,31 @@ int take_install_lock(const std::string& app_folder, bool interactive) {
                 uint64_t now = now_ms();
                 if (!said) {
                     append_log_message(
-                        app_folder,
+                        log_folder,
                         format_message("Another start is installing or putting in place Java in "
                                        "{}; this start waits for it.",
-                                       {to_valid_utf8(join_path(app_folder, OWN_JAVA_FOLDER))}));
+                                       {to_valid_utf8(join_path(java_folder, OWN_JAVA_FOLDER))}));
                     said = true;
                     waited_since_ms = now;
                     next_notice_ms = now;
                     wait_notice_due(now, &next_notice_ms);
                 } else if (wait_notice_due(now, &next_notice_ms)) {
                     append_log_message(
-                        app_folder,
+                        log_folder,
                         format_message(
                             "This start still waits for the other one ({} min so far).",
                             {std::to_string(now > waited_since_ms ? (now - waited_since_ms) / 60000
                                                                   : 0)}));
                 }
                 close(fd);
-                pause_for_lock(&notice, LOCK_POLL_MS, app_folder);
+                pause_for_lock(&notice, LOCK_POLL_MS, log_folder);
                 continue;
             }
         }
         if (error != 0) {
             if (fd >= 0) close(fd);
             end_lock_wait_notice(&notice);
-            append_log_message(app_folder,
+            append_log_message(log_folder,
                                format_message("Can't lock {}: {}; Java is left as it is.",
                                               {to_valid_utf8(path), os_error_text(error)}));
             return -1;
@@ -140,7 +141,7 @@ int take_install_lock(const std::string& app_folder, bool interactive) {
         if (still_at_path(fd, path)) {
             end_lock_wait_notice(&notice);
             if (said)
-                append_log_message(app_folder,
+                append_log_message(log_folder,
                                    "The other start is done with Java; this one goes on.");
             return fd;
         }
@@ -148,8 +149,8 @@ int take_install_lock(const std::string& app_folder, bool interactive) {
     }
 }
 
-void release_install_lock(const std::string& app_folder, int lock_fd) {
+void release_install_lock(const std::string& java_folder, int lock_fd) {
     if (lock_fd < 0) return;
-    unlink(join_path(app_folder, INSTALL_LOCK_FILE).c_str());
+    unlink(join_path(java_folder, INSTALL_LOCK_FILE).c_str());
     close(lock_fd);
 }

@@ -147,7 +147,7 @@ void run_mac_launcher() {
         // Another start from this folder may be halfway through the same
         // steps; what it leaves is looked at only once it is done. The lock
         // is let go before the JVM starts, so a running app never holds it.
-        int lock = take_install_lock(java_folder, !server);
+        int lock = take_install_lock(java_folder, app, !server);
         if (lock >= 0) {
             if (server) {
                 apply_staged_java(java_folder, paths.launcher_path, app);

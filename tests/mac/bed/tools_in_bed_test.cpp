@@ -130,20 +130,23 @@ TEST_F(Bed, FailingOsascriptStillExitsWithTheCode) {
 }
 
 // A start that waits for Java.lock shows the waiting notice; Quit there ends
-// it with exit code 0 and a log line, before it ever holds the lock.
+// it with exit code 0 and a log line, before it ever holds the lock. The lock
+// lies in the own-Java folder, and what the wait says goes to the app's log.
 TEST_F(Bed, WaitingNoticeQuits) {
-    int held = take_install_lock(tree.root, false);
+    std::string own = tree.folder("own");
+    int held = take_install_lock(own, tree.root, false);
     ASSERT_GE(held, 0);
     plan("osascript", "{\"*\": {\"stdout\": \"button returned:Quit, gave up:false\\n\"}}");
-    EXPECT_EXIT(take_install_lock(tree.root, true), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(take_install_lock(own, tree.root, true), ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(calls("osascript"),
               "[\"-e\", \"activate\", \"-e\", " + json_string(waiting_dialog_script()) + "]\n");
     std::string log;
     ASSERT_TRUE(read_whole_file(tree.path("logs/mavrotest_launcher.log"), log));
-    const std::string quit = "MavroTest was quit while it waited for the other start.\n";
-    ASSERT_GE(log.size(), quit.size());
-    EXPECT_EQ(log.substr(log.size() - quit.size()), quit);
-    release_install_lock(tree.root, held);
+    EXPECT_EQ(log, "Another start is installing or putting in place Java in " + own +
+                       "/Java; this start waits for it.\n"
+                       "MavroTest was quit while it waited for the other start.\n");
+    EXPECT_FALSE(path_exists(own + "/logs"));
+    release_install_lock(own, held);
 }
 
 // The other start ends while the notice is open: the wait has the lock and
@@ -154,7 +157,7 @@ TEST_F(Bed, WaitingNoticeClosedWhenTheLockIsHad) {
     ASSERT_EQ(pipe(ready), 0);
     pid_t holder = fork();
     if (holder == 0) {
-        int fd = take_install_lock(tree.root, false);
+        int fd = take_install_lock(tree.root, tree.root, false);
         ssize_t ignored = write(ready[1], "x", 1);
         (void)ignored;
         for (int i = 0; i < 6000 && calls("osascript").empty(); ++i)
@@ -164,7 +167,7 @@ TEST_F(Bed, WaitingNoticeClosedWhenTheLockIsHad) {
     }
     char byte;
     ASSERT_EQ(read(ready[0], &byte, 1), 1);
-    int had = take_install_lock(tree.root, true);
+    int had = take_install_lock(tree.root, tree.root, true);
     EXPECT_GE(had, 0);
     int status = 0;
     EXPECT_EQ(waitpid(holder, &status, 0), holder);

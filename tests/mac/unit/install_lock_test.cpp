@@ -41,7 +41,7 @@ std::vector<std::string> read_events(int inotify_fd, int folder_watch) {
 // first.
 TEST(InstallLock, ReleaseRemovesTheNameBeforeLettingGo) {
     TempTree tree;
-    int lock = take_install_lock(tree.root, false);
+    int lock = take_install_lock(tree.root, tree.root, false);
     ASSERT_GE(lock, 0);
     std::string path = tree.path(INSTALL_LOCK_FILE);
 
