@@ -11,6 +11,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -112,6 +113,25 @@ class AppCase(AdoptiumCase):
         self.app.policy(f"api={self.adoptium.api}\n")
         self.adoptium.double.clear_failures()
         self.adoptium.double.requests.clear()
+
+    def launch(self, exit_code, quiet="1"):
+        """Starts the launcher in the background with this user's home; the
+        probe application ends with exit_code. quiet None shows the notices."""
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("JAVA_HOME", "MAVROTEST_LAUNCHER_QUIET")}
+        env.update(MAC_DOUBLES=self.app.doubles, PROBE_EXIT=str(exit_code), HOME=self.app.home)
+        if quiet is not None:
+            env["MAVROTEST_LAUNCHER_QUIET"] = quiet
+        process = subprocess.Popen([self.app.launcher], env=env, cwd="/",
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.addCleanup(lambda: process.poll() is None and process.kill())
+        return process
+
+    def wait_for(self, condition, what):
+        deadline = time.monotonic() + 60
+        while not condition():
+            self.assertLess(time.monotonic(), deadline, f"no {what}:\n{self.app.log()}")
+            time.sleep(0.02)
 
 
 def records(app, tool):

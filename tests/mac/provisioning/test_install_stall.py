@@ -2,8 +2,6 @@
 bytes of the JRE and then nothing. The start in curl gives up after curl's
 stall limit (less than 1 KiB/s for 60 s) with the cause in the log, the start
 that waited on Java.lock meanwhile goes on, and it downloads the Java."""
-import os
-import subprocess
 import time
 import unittest
 
@@ -17,21 +15,6 @@ MARGIN_SECS = 30
 
 
 class StalledDownload(provbed.AppCase):
-
-    def launch(self, exit_code):
-        env = {k: v for k, v in os.environ.items() if k != "JAVA_HOME"}
-        env.update(MAC_DOUBLES=self.app.doubles, MAVROTEST_LAUNCHER_QUIET="1",
-                   PROBE_EXIT=str(exit_code), HOME=self.app.home)
-        process = subprocess.Popen([self.app.launcher], env=env, cwd="/",
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        self.addCleanup(lambda: process.poll() is None and process.kill())
-        return process
-
-    def wait_for(self, condition, what):
-        deadline = time.monotonic() + 60
-        while not condition():
-            self.assertLess(time.monotonic(), deadline, f"no {what}:\n{self.app.log()}")
-            time.sleep(0.05)
 
     def test_stalled_transfer_ends_and_the_next_start_downloads(self):
         archive = "/files/" + self.adoptium.name

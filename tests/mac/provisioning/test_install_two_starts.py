@@ -6,7 +6,6 @@ programs: one that has the lock open holds no start, and a lock file that
 others could open, and so lock, is made anew."""
 import fcntl
 import os
-import subprocess
 import time
 import unittest
 
@@ -17,23 +16,6 @@ macbed = provbed.macbed
 
 
 class TwoLaunches(provbed.AppCase):
-
-    def launch(self, exit_code, quiet="1"):
-        env = {k: v for k, v in os.environ.items()
-               if k not in ("JAVA_HOME", "MAVROTEST_LAUNCHER_QUIET")}
-        env.update(MAC_DOUBLES=self.app.doubles, PROBE_EXIT=str(exit_code))
-        if quiet is not None:
-            env["MAVROTEST_LAUNCHER_QUIET"] = quiet
-        process = subprocess.Popen([self.app.launcher], env=env, cwd="/",
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        self.addCleanup(lambda: process.poll() is None and process.kill())
-        return process
-
-    def wait_for(self, condition, what):
-        deadline = time.monotonic() + 60
-        while not condition():
-            self.assertLess(time.monotonic(), deadline, f"no {what}:\n{self.app.log()}")
-            time.sleep(0.02)
 
     def overlap(self, second_quiet="1", **hold):
         archive = "/files/" + self.adoptium.name
