@@ -1,5 +1,7 @@
 #include "common/own_java_swap.h"
 
+#include "common/bounded_text.h"
+
 #include <string.h>
 
 // Java.old and Java.bad are families of names (own_java_names.h): the Java a
@@ -42,17 +44,14 @@ struct SwapRun {
     char swapped_new[SWAP_RELEASE_CAPACITY];
 };
 
-void copy_text(char* out, size_t capacity, const char* text, size_t length) {
-    if (length >= capacity) length = capacity - 1;
-    memcpy(out, text, length);
-    out[length] = '\0';
+// What fits of `text`, cut, into `out`.
+void copy_text(char* out, size_t capacity, std::string_view text) {
+    BoundedText bounded = bounded_text(out, capacity);
+    text_put(&bounded, text);
 }
 
 void copy_field(char* out, std::string_view field, const char* missing) {
-    if (field.empty())
-        copy_text(out, SWAP_RELEASE_CAPACITY, missing, strlen(missing));
-    else
-        copy_text(out, SWAP_RELEASE_CAPACITY, field.data(), field.size());
+    copy_text(out, SWAP_RELEASE_CAPACITY, field.empty() ? std::string_view(missing) : field);
 }
 
 SwapEntry look_at(const SwapRun& run, OwnJavaPlace at) {
@@ -220,8 +219,7 @@ void swap_in(SwapRun& run) {
         return;
     }
     if (!read_marker(run, STAGED, "release", new_release) || !new_release[0])
-        copy_text(new_release, sizeof new_release, a.rules.staged_no_release,
-                  strlen(a.rules.staged_no_release));
+        copy_text(new_release, sizeof new_release, a.rules.staged_no_release);
 
     // Java is in place here (the table puts Java.old back first), so Java.old
     // is only a spare. Java.bad is cleared now too: a new Java that fails
@@ -238,7 +236,7 @@ void swap_in(SwapRun& run) {
     }
     char release_before[SWAP_RELEASE_CAPACITY] = "none";
     if (had_java && (!read_marker(run, JAVA, "release", release_before) || !release_before[0]))
-        copy_text(release_before, sizeof release_before, "unknown", 7);
+        copy_text(release_before, sizeof release_before, "unknown");
 
     // The line comes first: a kill after the move in must still find a trial.
     uint32_t error = write_line(run, release_before, new_release, 0);
@@ -264,9 +262,8 @@ void swap_in(SwapRun& run) {
         return;
     }
     run.swapped = true;
-    copy_text(run.swapped_before, sizeof run.swapped_before, release_before,
-              strlen(release_before));
-    copy_text(run.swapped_new, sizeof run.swapped_new, new_release, strlen(new_release));
+    copy_text(run.swapped_before, sizeof run.swapped_before, release_before);
+    copy_text(run.swapped_new, sizeof run.swapped_new, new_release);
 }
 
 // Marks Java.swap so that the take-back is finished even after a kill.

@@ -1,5 +1,6 @@
 #include "mac/own_java_actions.h"
 
+#include "common/bounded_text.h"
 #include "common/own_java_marker.h"
 #include "mac/app_identity.h"
 #include "mac/dialogs.h"
@@ -37,9 +38,8 @@ std::string inner_path(const PosixOwnJava& own, OwnJavaPlace place, const char* 
 }
 
 void copy_cut(const std::string& text, char* out, size_t capacity) {
-    size_t length = text.size() < capacity ? text.size() : capacity - 1;
-    memcpy(out, text.data(), length);
-    out[length] = '\0';
+    BoundedText bounded = bounded_text(out, capacity);
+    text_put(&bounded, text);
 }
 
 SwapEntry look(void* context, OwnJavaPlace place) {
