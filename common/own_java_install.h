@@ -11,10 +11,7 @@
 #pragma once
 
 #include "common/own_java_actions.h"
-
-// The file an installation writes first into the folder it unpacks into and
-// removes last; a Java folder holding it was left by a kill.
-constexpr char DOWNLOADING_MARKER_NAME[] = "mavroftp-java.downloading";
+#include "common/own_java_marker.h"
 
 // What the installation tells the platform to report.
 enum class InstallEvent {

@@ -17,6 +17,13 @@ constexpr char OWN_JAVA_MARKER_NAME[] = "mavroftp-java.txt";
 constexpr WideName<sizeof OWN_JAVA_MARKER_NAME> OWN_JAVA_MARKER_WIDE =
     widen_ascii(OWN_JAVA_MARKER_NAME);
 
+// The file an installation writes first into the folder it unpacks into and
+// removes last; a Java folder holding it was left by a kill.
+constexpr char DOWNLOADING_MARKER_NAME[] = "mavroftp-java.downloading";
+
+constexpr WideName<sizeof DOWNLOADING_MARKER_NAME> DOWNLOADING_MARKER_WIDE =
+    widen_ascii(DOWNLOADING_MARKER_NAME);
+
 // What the marker names; every field is written as it stands.
 struct OwnJavaMarker {
     std::string_view release;        // Adoptium's release name of the installed JRE

@@ -90,20 +90,8 @@ bool write_own_java_marker(const wchar_t* java_folder, const char* release, cons
     return write_whole_file(path, text, size);
 }
 
-bool write_downloading_marker(const wchar_t* java_folder, const char* release) {
-    wchar_t path[PATH_CAPACITY];
-    join_path(java_folder, DOWNLOADING_MARKER, path);
-    return write_whole_file(path, release, strlen(release));
-}
-
 bool has_downloading_marker(const wchar_t* java_folder) {
     wchar_t path[PATH_CAPACITY];
     join_path(java_folder, DOWNLOADING_MARKER, path);
     return is_existing_file(path);
-}
-
-bool remove_downloading_marker(const wchar_t* java_folder) {
-    wchar_t path[PATH_CAPACITY];
-    join_path(java_folder, DOWNLOADING_MARKER, path);
-    return DeleteFileW(path) != 0;
 }

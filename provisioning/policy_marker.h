@@ -7,7 +7,7 @@
 #include "common/own_java_marker.h"
 
 constexpr const wchar_t* OWN_JAVA_MARKER = OWN_JAVA_MARKER_WIDE.text;
-constexpr const wchar_t* DOWNLOADING_MARKER = L"mavroftp-java.downloading";
+constexpr const wchar_t* DOWNLOADING_MARKER = DOWNLOADING_MARKER_WIDE.text;
 
 // Value capacities in bytes, terminator included.
 constexpr size_t POLICY_INSTALL_OWN_CAPACITY = 16;
@@ -45,9 +45,7 @@ size_t format_own_java_marker(char* out, size_t capacity, const char* release, c
                               const char* track, const char* archive_name,
                               const char* archive_sha256, const SYSTEMTIME& utc);
 
-// The unfinished-download marker: written into a new Java folder before its
-// first file, removed once the own-Java marker stands. Only its existence
-// matters; its text is the release being unpacked, without a line end.
-bool write_downloading_marker(const wchar_t* java_folder, const char* release);
+// Whether the folder holds the unfinished-download marker, which the
+// installation writes before its first file and removes once the own-Java
+// marker stands. Only its existence matters.
 bool has_downloading_marker(const wchar_t* java_folder);
-bool remove_downloading_marker(const wchar_t* java_folder);

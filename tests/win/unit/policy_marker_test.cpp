@@ -165,11 +165,11 @@ TEST_F(PolicyTest, WrittenMarkerReadsBack) {
 TEST_F(PolicyTest, DownloadingMarkerExistsUntilRemoved) {
     std::wstring java = at(L"Java");
     fixture::make_folders(java);
+    std::wstring marker = java + L"\\mavroftp-java.downloading";
     EXPECT_FALSE(has_downloading_marker(java.c_str()));
-    ASSERT_TRUE(write_downloading_marker(java.c_str(), "jdk-25+36"));
+    fixture::write_bytes(marker, "jdk-25+36");
     EXPECT_TRUE(has_downloading_marker(java.c_str()));
-    EXPECT_EQ(read_bytes(java + L"\\mavroftp-java.downloading"), "jdk-25+36");
-    EXPECT_TRUE(remove_downloading_marker(java.c_str()));
+    ASSERT_TRUE(DeleteFileW(marker.c_str()));
     EXPECT_FALSE(has_downloading_marker(java.c_str()));
 }
 
