@@ -137,8 +137,8 @@ void note_refused_address(const InstallRun& run, const std::string& url) {
 // or when that cannot be found out; otherwise logs the shortage.
 bool enough_disk_space(const InstallRun& run, uint64_t need_mb, const char* purpose) {
     struct statvfs fs;
-    std::string folder;
-    if (!parent_path(run.java, folder) || statvfs(folder.c_str(), &fs) != 0) return true;
+    const std::string& folder = run.own.folder;
+    if (statvfs(folder.c_str(), &fs) != 0) return true;
     uint64_t free_mb = static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize >> 20;
     if (free_mb >= need_mb) return true;
     log_line(run, format_message("There is not enough free disk space for Java in {}: it needs "
@@ -245,9 +245,7 @@ bool download_and_check_signature(InstallRun& run, std::string& sentence_out) {
         return false;
     }
     std::string reason;
-    std::string java_folder;
-    if (!parent_path(run.java, java_folder)) java_folder = run.app;
-    if (verify_signature_with_openssl(java_folder, run.download_fd, signature, seconds_now(),
+    if (verify_signature_with_openssl(run.own.folder, run.download_fd, signature, seconds_now(),
                                       reason))
         return true;
     sentence_out = format_message("{} is not signed by Adoptium's signing key {} ({})",
