@@ -258,19 +258,13 @@ inline void a_kill_at_any_step_leaves_a_java(Bed& bed) {
 }
 
 // Java.old is put back only while Java.swap says a swap or take-back was
-// under way.
+// under way (the put-back with a line is a scene of links_are_never_followed):
+// without one, a user who removed Java keeps it removed.
 inline void java_old_comes_back_only_with_a_line(Bed& bed) {
-    for (bool line : {false}) {
-        bed.reset();
-        bed.make_java("Java.old", "release=A\n", true);
-        if (line) bed.shell("printf 'A B 3\\n' > \"$O/Java.swap\"");
-        server_start(bed.actions());
-        EXPECT_EQ(entry(bed, OwnJavaName::java), line ? SwapEntry::folder : SwapEntry::absent)
-            << "line " << line;
-        if (line) {
-            EXPECT_EQ(release_in(bed, "Java"), "A");
-        }
-    }
+    bed.reset();
+    bed.make_java("Java.old", "release=A\n", true);
+    server_start(bed.actions());
+    EXPECT_EQ(entry(bed, OwnJavaName::java), SwapEntry::absent);
 }
 
 // The installation, with steps that stand in for the network and the
