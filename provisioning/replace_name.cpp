@@ -5,18 +5,35 @@
 #include <wchar.h>
 
 #include "win_base/paths.h"
+#include "win_base/text.h"
 
 namespace {
 
+// Fresh names tried before giving up; each call takes the next of this
+// process, so only files that other processes are making stand in the way.
+constexpr int FRESH_NAME_ATTEMPTS = 16;
+constexpr size_t FRESH_SUFFIX_UNITS = 32; // ".<pid>-<count>.tmp" with room to spare
+
 // A file made new beside `path` for replacing it, open for writing and
 // renaming; INVALID_HANDLE_VALUE with the last error set when it cannot be
-// made (whatever stands at its name is left alone).
+// made (whatever stands at its name is left alone). Its name is this
+// process's own, so that one left by a start killed before its rename never
+// blocks a later start.
 HANDLE create_beside(const wchar_t* path) {
-    wchar_t fresh[PATH_CAPACITY];
-    lstrcpynW(fresh, path, PATH_CAPACITY - 8);
-    lstrcatW(fresh, L".tmp");
-    return CreateFileW(fresh, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    static LONG counter = 0;
+    if (wcslen(path) + FRESH_SUFFIX_UNITS >= PATH_CAPACITY) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return INVALID_HANDLE_VALUE;
+    }
+    for (int attempt = 0; attempt < FRESH_NAME_ATTEMPTS; ++attempt) {
+        wchar_t fresh[PATH_CAPACITY];
+        print_text(fresh, L"%ls.%lu-%ld.tmp", path, GetCurrentProcessId(),
+                   InterlockedIncrement(&counter));
+        HANDLE file = CreateFileW(fresh, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
+    }
+    return INVALID_HANDLE_VALUE;
 }
 
 // Renames the open file onto `path`, replacing what stands there.
