@@ -12,6 +12,7 @@
 #include "provisioning/https_client.h"
 #include "provisioning/whole_file.h"
 #include "provisioning/own_java_folder.h"
+#include "provisioning/replace_name.h"
 #include "provisioning/working_folder.h"
 #include "win_base/error_text.h"
 #include "win_base/paths.h"
@@ -124,8 +125,9 @@ bool download_java_archive(const ReleaseAsset& asset, char** archive, size_t* ar
     wchar_t path[PATH_CAPACITY];
     own_java_path(JAVA_DOWNLOAD_FILE_WIDE.text, path);
     // What an interrupted run left behind would otherwise count against the
-    // free space and outlive a download that never starts.
-    DWORD delete_error = DeleteFileW(path) ? 0 : GetLastError();
+    // free space and outlive a download that never starts. A link there goes
+    // as the link alone (DeleteFileW would delete its target under Wine).
+    DWORD delete_error = remove_name(path);
     if (asset.size[0] && !check_disk_space(own_java_folder(), download_space_need_mb(asset.size),
                                            L"to be downloaded and unpacked"))
         return false;
@@ -138,7 +140,9 @@ bool download_java_archive(const ReleaseAsset& asset, char** archive, size_t* ar
     if (fetch_and_hash(asset, file, digest_text) && checksum_matches(asset, digest_text))
         bytes = read_back(file, path, &nbytes);
     CloseHandle(file);
-    DeleteFileW(path);
+    // The handle's own file went on close; a file put at the name meanwhile
+    // goes by its name, as the name alone if it is a link.
+    remove_name(path);
     *archive = bytes;
     *archive_nbytes = bytes ? nbytes : 0;
     return bytes != nullptr;
