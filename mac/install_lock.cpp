@@ -51,11 +51,9 @@ constexpr int LOCK_POLL_MS = 1000; // how often a waiting start looks again
 int take_install_lock(const std::string& java_folder, const std::string& log_folder,
                       bool interactive) {
     std::string path = join_path(java_folder, INSTALL_LOCK_FILE);
-    bool said = false;
+    WaitNotice wait = {};
     bool replaced = false;
     bool exclusive = false; // the name was just removed: the next file is made new here
-    uint64_t waited_since_ms = 0;
-    uint64_t next_notice_ms = 0;
     LockWaitNotice notice = begin_lock_wait_notice(interactive);
     for (;;) {
         // No link is followed and a FIFO planted there cannot block the open.
@@ -106,24 +104,23 @@ int take_install_lock(const std::string& java_folder, const std::string& log_fol
             if (errno != EWOULDBLOCK) {
                 error = errno;
             } else {
-                uint64_t now = now_ms();
-                if (!said) {
+                uint64_t minutes = 0;
+                switch (next_wait_line(&wait, now_ms(), &minutes)) {
+                case WaitLine::first:
                     append_log_message(
                         log_folder,
                         format_message("Another start is installing or putting in place Java in "
                                        "{}; this start waits for it.",
                                        {to_valid_utf8(join_path(java_folder, OWN_JAVA_FOLDER))}));
-                    said = true;
-                    waited_since_ms = now;
-                    next_notice_ms = now;
-                    wait_notice_due(now, &next_notice_ms);
-                } else if (wait_notice_due(now, &next_notice_ms)) {
-                    append_log_message(
-                        log_folder,
-                        format_message(
-                            "This start still waits for the other one ({} min so far).",
-                            {std::to_string(now > waited_since_ms ? (now - waited_since_ms) / 60000
-                                                                  : 0)}));
+                    break;
+                case WaitLine::again:
+                    append_log_message(log_folder,
+                                       format_message("This start still waits for the other one "
+                                                      "({} min so far).",
+                                                      {std::to_string(minutes)}));
+                    break;
+                case WaitLine::none:
+                    break;
                 }
                 close(fd);
                 pause_for_lock(&notice, LOCK_POLL_MS, log_folder);
@@ -140,7 +137,7 @@ int take_install_lock(const std::string& java_folder, const std::string& log_fol
         }
         if (still_at_path(fd, path)) {
             end_lock_wait_notice(&notice);
-            if (said)
+            if (wait.said)
                 append_log_message(log_folder,
                                    "The other start is done with Java; this one goes on.");
             return fd;

@@ -12,9 +12,7 @@ InstallLockResult take_install_lock(bool show_progress_window, HANDLE* lock_ret)
     *lock_ret = nullptr;
     wchar_t path[PATH_CAPACITY];
     own_java_path(INSTALL_LOCK_FILE_WIDE.text, path);
-    bool said = false;
-    uint64_t waited_since_ms = GetTickCount64();
-    uint64_t next_notice_ms = waited_since_ms;
+    WaitNotice wait = {};
     for (;;) {
         bool busy = false;
         DWORD error = 0;
@@ -24,7 +22,7 @@ InstallLockResult take_install_lock(bool show_progress_window, HANDLE* lock_ret)
                           : nullptr;
         if (lock) {
             *lock_ret = lock;
-            if (said) {
+            if (wait.said) {
                 provisioning_log(L"The other start is done with Java; this one goes on");
                 if (show_progress_window)
                     provisioning_show_stage(ProvisioningStage::finished, nullptr);
@@ -36,20 +34,23 @@ InstallLockResult take_install_lock(bool show_progress_window, HANDLE* lock_ret)
                                         reason, sentence_stop(reason));
             return InstallLockResult::refused;
         }
-        uint64_t now_ms = GetTickCount64();
-        if (!said) {
+        uint64_t minutes = 0;
+        switch (next_wait_line(&wait, GetTickCount64(), &minutes)) {
+        case WaitLine::first: {
             wchar_t java[PATH_CAPACITY];
             own_java_path(OWN_JAVA_FOLDER_WIDE.text, java);
             provisioning_log(L"Another start is installing or putting in place Java in %ls; "
                              L"this start waits for it",
                              java);
             if (show_progress_window) provisioning_show_stage(ProvisioningStage::waiting, nullptr);
-            said = true;
-            waited_since_ms = now_ms;
-            wait_notice_due(now_ms, &next_notice_ms);
-        } else if (wait_notice_due(now_ms, &next_notice_ms)) {
+            break;
+        }
+        case WaitLine::again:
             provisioning_log(L"This start still waits for the other one (%I64u min so far)",
-                             (now_ms - waited_since_ms) / 60000);
+                             minutes);
+            break;
+        case WaitLine::none:
+            break;
         }
         provisioning_heartbeat();
         HANDLE stop = provisioning_host.stop_signal ? provisioning_host.stop_signal() : nullptr;

@@ -32,3 +32,27 @@ TEST(WaitNotice, ATenMinuteWaitPolledEveryHalfSecondSaysTen) {
         if (wait_notice_due(now, &next)) said++;
     EXPECT_EQ(10, said);
 }
+
+TEST(WaitNotice, TheLinesOfOneWaitAndTheMinutesTheyName) {
+    struct Step {
+        uint64_t now_ms;
+        WaitLine line;
+        uint64_t minutes;
+    } steps[] = {
+        {5000, WaitLine::first, 0},
+        {5500, WaitLine::none, 0},
+        {64999, WaitLine::none, 0},
+        {65000, WaitLine::again, 1},
+        {125500, WaitLine::again, 2},
+        // Five minutes without a look: one line, naming the whole wait.
+        {425500, WaitLine::again, 7},
+        {426000, WaitLine::none, 7},
+    };
+    WaitNotice wait = {};
+    for (const Step& step : steps) {
+        uint64_t minutes = 99;
+        EXPECT_EQ(step.line, next_wait_line(&wait, step.now_ms, &minutes)) << step.now_ms << " ms";
+        EXPECT_EQ(step.minutes, minutes) << step.now_ms << " ms";
+    }
+    EXPECT_TRUE(wait.said);
+}
