@@ -174,10 +174,12 @@ LockOpen open_locked(const wchar_t* path) {
         CloseHandle(handle);
         result = refused(error, reason);
     } else {
-        if (!created) protect(handle, protect_rights != 0, path, security);
         OVERLAPPED whole = {};
         if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
                        &whole)) {
+            // The holder protects it: a waiter looks again every half second
+            // and would rewrite (or fail to rewrite, and log) the same rights.
+            if (!created) protect(handle, protect_rights != 0, path, security);
             result = {handle, false, 0, L""};
         } else {
             error = GetLastError();
