@@ -115,8 +115,7 @@ int run_application_start() {
     bool piped = create_java_pipes(false, &pipes);
     PROCESS_INFORMATION process;
     DWORD start_error = 0;
-    bool started = create_java_process(command_line, CREATE_UNICODE_ENVIRONMENT, &pipes, &process,
-                                       &start_error);
+    bool started = create_java_process(command_line, 0, &pipes, &process, &start_error);
 
     if (!started) {
         if (piped) CloseHandle(pipes.output_reader);

@@ -21,8 +21,9 @@ bool create_java_pipes(bool with_input, JavaPipes* pipes);
 // Starts `command_line` in the working folder with `creation_flags`. With an
 // output pipe its standard output and error go there and its input is the
 // input pipe or, without one, the launcher's own input; without an output
-// pipe it inherits nothing. Java's pipe ends are closed either way. False
-// with `*error` set when it did not start.
+// pipe it inherits nothing. Its environment is the launcher's with the env.
+// settings applied (a Unicode block). Java's pipe ends are closed either way.
+// False with `*error` set when it did not start.
 bool create_java_process(wchar_t* command_line, DWORD creation_flags, JavaPipes* pipes,
                          PROCESS_INFORMATION* process, DWORD* error);
 

@@ -59,9 +59,8 @@ static bool spawn_java(HANDLE job, JavaRun* run) {
     PROCESS_INFORMATION process;
     DWORD error = 0;
     DWORD job_error = 0;
-    if (!start_supervised_java(job, java_command_line,
-                               CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED,
-                               &pipes, &process, &error, &job_error)) {
+    if (!start_supervised_java(job, java_command_line, CREATE_NO_WINDOW | CREATE_SUSPENDED, &pipes,
+                               &process, &error, &job_error)) {
         log_line(L"Can't start Java: %ls", system_error_text(error));
         CloseHandle(pipes.stdin_writer);
         CloseHandle(pipes.output_reader);
